@@ -1,0 +1,56 @@
+// `dxfkrd dump`: a readable listing of a KRD file.
+#include <cstdio>
+
+#include "cli/cli_commands.h"
+#include "cli/cli_common.h"
+#include "krd/krd_dump.h"
+#include "krd/krd_reader.h"
+
+namespace dxfkrd::cli {
+
+const char kDumpUsage[] =
+    "Usage: dxfkrd dump [--summary] FILE.krd\n"
+    "Lists a KRD file: the header fields, the line-type and layer tables, then\n"
+    "every record of the block and element lists with its decoded fields,\n"
+    "nested lists indented, each record with its byte offset (@N).\n"
+    "\n"
+    "Options:\n"
+    "  --summary   print only the counts of tables, groups and elements\n"
+    "  -h, --help  show this help\n"
+    "\n"
+    "Exit status: 0 listed, 1 the file is unreadable or malformed, 2 usage error.\n";
+
+int RunDump(const std::vector<std::string>& args) {
+  bool summary = false;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg == "--summary") {
+      summary = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return UsageError("dump", "unknown option '" + arg + "'");
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.size() != 1) return UsageError("dump", operands.empty() ? "missing FILE" : "too many operands");
+
+  KrdFile file;
+  KrdReadResult result = ReadKrdFile(operands[0], file);
+  if (!result.ok && file.bytes.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, result.error.c_str());
+    return kExitFailed;
+  }
+  std::string listing = summary ? SummariseKrd(file) : DumpKrd(file);
+  std::fputs(listing.c_str(), stdout);
+  if (!result.ok) {
+    std::fprintf(stderr, "%s: %s: malformed at byte offset %zu: %s\n", kProgramName,
+                 operands[0].c_str(), result.offset, result.error.c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace dxfkrd::cli

@@ -1,0 +1,285 @@
+// The conversion run, the section driver and the entity dispatch.
+#include "conversion/conversion_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "conversion/blocks_section.h"
+#include "conversion/conversion_status.h"
+#include "conversion/dxf_reader.h"
+#include "conversion/header_section.h"
+#include "conversion/tables_section.h"
+#include "entities/entity_converters.h"
+#include "krd/attribute_mapping.h"
+#include "krd/cp1252.h"
+#include "krd/krd_writer.h"
+
+namespace dxfkrd {
+
+namespace {
+
+// Directory and name of a path, split at its last "/".
+void SplitAtLastSlash(const std::string& path, std::string& directory, std::string& name) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory.clear();
+    name = path;
+  } else {
+    directory = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+void CountReadOver(ConversionState& cs) {
+  ReadOverCounts& counts = cs.readOver;
+  const char* name = cs.groupValue.data();
+  for (std::size_t i = 0; i < counts.kinds; ++i) {
+    if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
+        strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
+      ++counts.entries[i].count;
+      return;
+    }
+  }
+  if (counts.kinds == kMaxReadOverKinds) {
+    ++counts.otherCount;
+    return;
+  }
+  ReadOverCounts::Entry& entry = counts.entries[counts.kinds++];
+  std::size_t n = strnlen(name, kReadOverNameSize - 1);
+  std::memcpy(entry.name.data(), name, n);
+  entry.name[n] = '\0';
+  entry.count = 1;
+}
+
+}  // namespace
+
+std::string ConversionErrorMessage(uint16_t status, int32_t lastLine) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "Conversion stopped due to an error!\nError status: %d\nLast line processed: %ld",
+                static_cast<int>(status), static_cast<long>(lastLine));
+  return text;
+}
+
+std::string DrawingTitleOf(const std::string& path) {
+  std::size_t start = path.find_last_of("/\\:");
+  start = start == std::string::npos ? 0 : start + 1;
+  std::size_t stop = path.find('.', start);
+  std::string name = path.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+  std::string title = Utf8ToCp1252(name);
+  if (title.size() > kMaxLineLength) title.resize(kMaxLineLength);
+  return title;
+}
+
+int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+  cs.krdWorkingPath.clear();
+  cs.blockFilePath.clear();
+  cs.drawingTitle = DrawingTitleOf(cs.sourcePath);
+  cs.conversionStatus = 0;
+  cs.dxfLineCount = 0;
+
+  cs.settings = settings;
+  cs.unitScale = UnitScaleOf(settings);
+  cs.entitiesOriginX = settings.originX;
+  cs.entitiesOriginY = settings.originY;
+  cs.whiteDrawingArea = settings.whiteDrawingArea;
+  cs.inheritByBlocks = settings.inheritByBlocks;
+  cs.fontWidthFactor = settings.fontWidthFactor;
+  cs.standardFont = settings.standardFont;
+  cs.standardFont[kStandardFontSize - 1] = '\0';
+  // Entries 7 and 8 first: InitConversionState gives layer "0" entry 7.
+  SetColourTable(cs, cs.whiteDrawingArea != 0);
+  cs.readOver = ReadOverCounts{};
+
+  OpenConversionFiles(cs);
+  ConvertDrawing(cs);
+  CloseConversionFiles(cs);
+  if (!cs.blockFilePath.empty()) {
+    cs.files->Remove(cs.blockFilePath);
+    cs.blockFilePath.clear();
+  }
+  if (cs.conversionStatus == 0 && !cs.files->Rename(cs.krdWorkingPath, cs.targetPath)) {
+    cs.conversionStatus = kStatusCannotCreateKrd;
+  }
+  if (cs.conversionStatus == 0) return 1;
+
+  if (!cs.krdWorkingPath.empty()) cs.files->Remove(cs.krdWorkingPath);
+  if (cs.ui != nullptr) {
+    cs.ui->ShowAlert(ConversionErrorMessage(cs.conversionStatus, cs.dxfLineCount), kButtonCancel,
+                     kButtonNone, kButtonNone, kButtonCancel);
+  }
+  return 0;
+}
+
+void OpenConversionFiles(ConversionState& cs) {
+  ResetReader(cs);
+  cs.dxfFile = cs.files->OpenRead(cs.sourcePath);
+  if (cs.dxfFile == kNoFile) {
+    cs.conversionStatus = kStatusCannotOpenDxf;
+    return;
+  }
+  if (!cs.files->CanReplace(cs.targetPath)) {
+    cs.conversionStatus = kStatusCannotCreateKrd;
+    return;
+  }
+  std::string directory;
+  std::string name;
+  SplitAtLastSlash(cs.targetPath, directory, name);
+  cs.targetFile = cs.files->CreateUnique(directory, "." + name, cs.targetPath, cs.krdWorkingPath);
+  if (cs.targetFile == kNoFile) {
+    cs.krdWorkingPath.clear();
+    cs.conversionStatus = kStatusCannotCreateKrd;
+  }
+}
+
+void CloseConversionFiles(ConversionState& cs) {
+  if (cs.dxfFile != kNoFile) cs.files->Close(cs.dxfFile);
+  if (cs.blockFile != kNoFile) cs.files->Close(cs.blockFile);
+  // Data that the system could only fail to store at closing time is a
+  // short write all the same.
+  if (cs.targetFile != kNoFile && !cs.files->Close(cs.targetFile) && cs.conversionStatus == 0) {
+    cs.conversionStatus = kStatusShortWrite;
+  }
+  cs.dxfFile = kNoFile;
+  cs.blockFile = kNoFile;
+  cs.targetFile = kNoFile;
+  cs.outputFile = kNoFile;
+}
+
+void InitConversionState(ConversionState& cs) {
+  LayerRecord unknownLayer;
+  unknownLayer.colour1 = 0;
+  unknownLayer.colour2 = 0;
+  cs.layerTable[0] = unknownLayer;
+  LayerRecord layerZero;
+  layerZero.name[0] = '0';
+  layerZero.number = layerZeroNumber;
+  layerZero.colour1 = cs.colourTable[7];
+  layerZero.colour2 = cs.colourTable[7];
+  layerZero.frozen = 0;
+  layerZero.visible = 1;
+  cs.layerTable[1] = layerZero;
+  for (std::size_t slot = 2; slot < kLayerSlots; ++slot) cs.layerTable[slot].name[0] = '\0';
+  cs.layerCount = 1;
+  for (LineTypeRecord& lineType : cs.lineTypeTable) lineType.name[0] = '\0';
+  cs.lineTypeCount = 0;
+
+  cs.elementHeader.recordLength = kElementHeaderSize;
+  cs.elementHeader.recordKind = kKindElementHeader;
+  for (PointRecord& point : cs.pointRecords) point.recordLength = kPointRecordSize;
+  cs.endRecord = {kEndRecordSize, kKindEnd};
+  cs.groupHeader.recordLength = kGroupHeaderSize;
+  cs.groupHeader.recordKind = kKindGroupHeader;
+  cs.groupReference.recordLength = kGroupReferenceSize;
+  cs.groupReference.recordKind = kKindGroupReference;
+  cs.arcSenseRecord.recordLength = kArcSenseRecordSize;
+  cs.arcSenseRecord.recordKind = kKindArcSense;
+  cs.bulgeRecord.recordLength = kBulgeRecordSize;
+  cs.bulgeRecord.recordKind = kKindBulge;
+  cs.textFormatRecord.recordLength = kTextFormatRecordSize;
+  cs.textFormatRecord.recordKind = kKindTextFormat;
+  cs.textRecord.recordKind = kKindText;
+  cs.attributeRecord.recordKind = kKindAttribute;
+}
+
+void ConvertDrawing(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  cs.dxfLineCount = 0;
+  cs.outputFile = cs.targetFile;
+  InitConversionState(cs);
+
+  int16_t section = NextSection(cs);
+  if (section == kKeyHeader) {
+    SkipHeaderSection(cs);
+    section = NextSection(cs);
+  }
+  if (cs.conversionStatus != 0) return;
+  if (section == kKeyTables) {
+    ConvertTables(cs);
+    section = NextSection(cs);
+  }
+  if (cs.conversionStatus != 0) return;
+  WriteKrdHeader(cs);
+  if (cs.conversionStatus != 0) return;
+  if (section == kKeyBlocks) {
+    cs.offsetX = 0.0;
+    cs.offsetY = 0.0;
+    ConvertBlocksSection(cs);
+    section = NextSection(cs);
+  }
+  if (cs.conversionStatus != 0) return;
+  WriteEndRecord(cs, cs.outputFile);
+  WriteEndRecord(cs, cs.outputFile);
+  if (cs.conversionStatus != 0) return;
+  if (section == kKeyEntities) {
+    cs.offsetX = cs.entitiesOriginX;
+    cs.offsetY = cs.entitiesOriginY;
+    ConvertEntitiesSection(cs);
+    section = NextSection(cs);
+  }
+  if (cs.conversionStatus != 0) return;
+  WriteEndRecord(cs, cs.outputFile);
+  if (cs.conversionStatus == 0 && section != kKeyEof) cs.conversionStatus = kStatusSectionOrder;
+}
+
+int16_t NextSection(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return 0;
+  ReadGroup(cs);
+  LookupKeyword(cs);
+  if (cs.conversionStatus != 0) return 0;
+  if (cs.groupCode == 0 && cs.keywordIndex == kKeyEof) return kKeyEof;
+  if (cs.groupCode == 0 && cs.keywordIndex == kKeySection) {
+    ReadGroup(cs);
+    LookupKeyword(cs);
+    if (cs.conversionStatus != 0) return 0;
+    if (cs.groupCode == 2) return cs.keywordIndex;
+  }
+  cs.conversionStatus = kStatusNoSection;
+  return kKeyNone;
+}
+
+void ConvertEntitiesSection(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  ReadGroup(cs);
+  LookupKeyword(cs);
+  while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) ConvertEntity(cs);
+}
+
+void ConvertEntity(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  switch (cs.keywordIndex) {
+    case kKeyAttdef: ConvertAttdef(cs); break;
+    case kKeyLine:
+    case kKey3dline: ConvertLine(cs); break;
+    case kKeyCircle: ConvertCircle(cs); break;
+    case kKeyArc: ConvertArc(cs); break;
+    case kKeySolid:
+    case kKey3dface: ConvertSolid(cs); break;
+    case kKeyText: ConvertText(cs); break;
+    case kKeyInsert: ConvertInsert(cs); break;
+    case kKeyPolyline: ConvertPolyline(cs); break;
+    case kKeyTrace: ConvertTrace(cs); break;
+    case kKeyPoint: ConvertPoint(cs); break;
+    // SHAPE and DIMENSION are recognised and read over, like every entity
+    // without a converter.
+    case kKeyShape:
+    case kKeyDimension:
+    default: ReadOverEntity(cs); break;
+  }
+}
+
+void SkipToNextEntity(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  do {
+    ReadGroup(cs);
+  } while (cs.conversionStatus == 0 && cs.groupCode != 0);
+  LookupKeyword(cs);
+}
+
+void ReadOverEntity(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  CountReadOver(cs);
+  SkipToNextEntity(cs);
+}
+
+}  // namespace dxfkrd

@@ -1,0 +1,54 @@
+// The conversion run: ConvertFile converts one DXF file into one KRD file.
+// It copies the settings into the run's state, opens the files, drives the
+// sections in their fixed order (HEADER, TABLES, BLOCKS, ENTITIES, then
+// 0 EOF), writes the KRD framing between them, and dispatches each entity to
+// its converter. The KRD file is written under a temporary name beside the
+// target and takes the target's name only after a complete run, so a failed
+// run leaves an existing target as it was and no new file behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "conversion/conversion_state.h"
+
+namespace dxfkrd {
+
+// Converts cs.sourcePath into cs.targetPath with the given settings. Returns
+// 1 when the KRD file was written completely, 0 after an error, which has
+// then been shown through cs.ui->ShowAlert. cs.conversionStatus and
+// cs.dxfLineCount keep their final values.
+int ConvertFile(ConversionState& cs, const ConversionSettings& settings);
+
+// "Conversion stopped due to an error!\nError status: %d\nLast line processed: %ld"
+std::string ConversionErrorMessage(uint16_t status, int32_t lastLine);
+
+// The base name of a path, up to its first full stop, in Windows ANSI bytes:
+// C:\DXF\PLAN.V2.DXF and /dxf/PLAN gives PLAN.
+std::string DrawingTitleOf(const std::string& path);
+
+void OpenConversionFiles(ConversionState& cs);
+void CloseConversionFiles(ConversionState& cs);
+void ConvertDrawing(ConversionState& cs);
+
+// Resets the layer and line-type tables and the record templates.
+void InitConversionState(ConversionState& cs);
+
+// The keyword index of the next section's name, 34 (EOF) at the end of the
+// drawing, -1 (status 1130) when no section starts here, 0 after an error.
+int16_t NextSection(ConversionState& cs);
+
+void ConvertEntitiesSection(ConversionState& cs);
+
+// Converts or reads over the entity whose group 0 is current; returns with
+// the next group 0 current and looked up.
+void ConvertEntity(ConversionState& cs);
+
+// ReadGroup until a group with code 0 (or a non-zero status), then
+// LookupKeyword.
+void SkipToNextEntity(ConversionState& cs);
+
+// Counts the current entity's kind as read over, then SkipToNextEntity.
+void ReadOverEntity(ConversionState& cs);
+
+}  // namespace dxfkrd

@@ -1,0 +1,132 @@
+// The state of one conversion: the group reader, the run's inputs and its
+// copies of the settings, the open files, the layer and line-type tables,
+// the KRD record templates and the scratch stores of the converters. One
+// instance per conversion, reset at the start of every drawing and passed by
+// reference, so that several conversions can run side by side in threads.
+// Nothing in it is allocated per entity.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "conversion/conversion_ui.h"
+#include "conversion/file_layer.h"
+#include "krd/krd_records.h"
+#include "settings/conversion_settings.h"
+
+namespace dxfkrd {
+
+// Limits of the reader and the scratch stores.
+inline constexpr std::size_t kReadBufferSize = 8192;
+inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr std::size_t kLineBufferSize = kMaxLineLength + 1;
+inline constexpr std::size_t kCopyBufferSize = 8192;
+inline constexpr std::size_t kAttributeBufferSize = 50000;
+inline constexpr std::size_t kMaxInsertAttributes = 200;
+inline constexpr std::size_t kMeshRowStoreSize = 2000;
+inline constexpr std::size_t kMaxReadOverKinds = 32;
+inline constexpr std::size_t kReadOverNameSize = 32;
+
+// One VERTEX as a polyline keeps it.
+struct VertexRecord {
+  double x = 0.0;
+  double y = 0.0;
+  uint16_t vertexMarks = 0;  // bit 0: bulge given; bit 1: skip in a mesh
+  float bulge = 0.0f;
+};
+
+// Entity kinds that the run read over without converting them, with counts.
+struct ReadOverCounts {
+  struct Entry {
+    std::array<char, kReadOverNameSize> name{};
+    int32_t count = 0;
+  };
+  std::array<Entry, kMaxReadOverKinds> entries{};
+  std::size_t kinds = 0;
+  int32_t otherCount = 0;  // kinds beyond the table
+};
+
+struct ConversionState {
+  // Environment: where files come from, the user interface, and an optional
+  // fixed clock for the header's date texts (tests).
+  FileLayer* files = &SystemFiles();
+  ConversionUi* ui = nullptr;
+  std::optional<std::tm> fixedTime;
+
+  // Inputs of ConvertFile.
+  std::string sourcePath;
+  std::string targetPath;
+
+  uint16_t conversionStatus = 0;
+
+  // Group reader.
+  std::array<uint8_t, kReadBufferSize> readBuffer{};
+  uint16_t readPosition = 0;
+  uint16_t readCount = 0;
+  std::array<char, kLineBufferSize> codeLine{};
+  std::array<char, kLineBufferSize> valueLine{};
+  int16_t groupCode = 0;
+  std::array<char, kLineBufferSize> groupValue{};
+  uint16_t groupValueLength = 0;
+  int16_t keywordIndex = -1;
+  int16_t intValue = 0;
+  double realValue = 0.0;
+  int32_t dxfLineCount = 0;
+
+  // Files. The KRD file is written under krdWorkingPath, a temporary name in
+  // the target's directory, and renamed to targetPath after a complete run.
+  FileHandle dxfFile = kNoFile;
+  FileHandle targetFile = kNoFile;
+  FileHandle blockFile = kNoFile;
+  FileHandle outputFile = kNoFile;
+  std::string krdWorkingPath;
+  std::string blockFilePath;  // empty until the first block creates it
+  std::string drawingTitle;   // Windows ANSI bytes
+
+  // Copies of the settings.
+  ConversionSettings settings;
+  double unitScale = 1.0;
+  double entitiesOriginX = 0.0;
+  double entitiesOriginY = 0.0;
+  double offsetX = 0.0;
+  double offsetY = 0.0;
+  int16_t whiteDrawingArea = 1;
+  int16_t inheritByBlocks = 0;
+  double fontWidthFactor = 4.0 / 3.0;
+  std::array<char, kStandardFontSize> standardFont{};
+
+  // Colour, layer and line-type tables.
+  std::array<uint32_t, 16> colourTable{};
+  std::array<LayerRecord, kLayerSlots> layerTable{};
+  int16_t layerCount = 1;
+  std::array<LineTypeRecord, kMaxLineTypes> lineTypeTable{};
+  int16_t lineTypeCount = 0;
+
+  // Record templates.
+  ElementHeader elementHeader;
+  std::array<PointRecord, 4> pointRecords{};
+  EndRecord endRecord;
+  GroupHeader groupHeader;
+  GroupReference groupReference;
+  ArcSenseRecord arcSenseRecord;
+  BulgeRecord bulgeRecord;
+  TextRecord textRecord;
+  TextFormatRecord textFormatRecord;
+  AttributeRecord attributeRecord;
+
+  // Scratch stores of the converters.
+  std::array<uint8_t, kAttributeBufferSize> attributeBuffer{};
+  std::array<VertexRecord, kMeshRowStoreSize> meshRowStore{};
+  std::array<uint8_t, kCopyBufferSize> copyBuffer{};
+
+  // What was read over, for the user's report.
+  ReadOverCounts readOver;
+};
+
+// The layer number of layer "0".
+inline constexpr int16_t layerZeroNumber = 1;
+
+}  // namespace dxfkrd

@@ -1,0 +1,59 @@
+// The file layer: every file operation of a conversion goes through this
+// interface, so that tests can make a read fail, a write come up short or a
+// file refuse to be created, without any switch in the real code path.
+// SystemFiles() is the implementation on the operating system's files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace dxfkrd {
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+class FileLayer {
+ public:
+  virtual ~FileLayer() = default;
+
+  // Opens an existing regular file for reading. kNoFile on failure (a
+  // directory or other non-regular file counts as a failure).
+  virtual FileHandle OpenRead(const std::string& path) = 0;
+
+  // Creates a new file that did not exist before, named
+  // "<directory>/<stem>.<random>.tmp", for reading and writing. Its
+  // permissions are those of modelPath when that file exists, otherwise the
+  // usual ones for a new file (read and write, less the umask). Never follows
+  // or replaces an existing file. Stores the chosen path in pathOut.
+  virtual FileHandle CreateUnique(const std::string& directory, const std::string& stem,
+                                  const std::string& modelPath, std::string& pathOut) = 0;
+
+  // Opens a file that this run created, for reading and writing; truncates it
+  // when asked. Does not follow a symbolic link.
+  virtual FileHandle OpenReadWrite(const std::string& path, bool truncate) = 0;
+
+  // Reads up to n bytes. Returns the count read, 0 at the end, -1 on error.
+  virtual long Read(FileHandle file, void* buffer, std::size_t n) = 0;
+
+  // Writes n bytes. Returns the count written, which is less than n only
+  // when the file system could not take them all.
+  virtual long Write(FileHandle file, const void* buffer, std::size_t n) = 0;
+
+  // Closes the file. False when the system reports an error (for example
+  // data that could not be flushed).
+  virtual bool Close(FileHandle file) = 0;
+
+  // True when path does not exist, or is a regular file that this process
+  // may write: a conversion may then put its result there.
+  virtual bool CanReplace(const std::string& path) = 0;
+
+  virtual bool Remove(const std::string& path) = 0;
+
+  // Replaces `to` with `from` in one step.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The operating system's files.
+FileLayer& SystemFiles();
+
+}  // namespace dxfkrd

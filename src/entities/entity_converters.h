@@ -1,0 +1,22 @@
+// The entity converters that the entity dispatch calls. Each is entered with
+// its entity's group 0 current and looked up, reads the entity's groups and
+// writes its records, and returns with the next group 0 current and looked
+// up. Each does nothing when conversionStatus is non-zero.
+#pragma once
+
+#include "conversion/conversion_state.h"
+
+namespace dxfkrd {
+
+void ConvertLine(ConversionState& cs);      // LINE and 3DLINE
+void ConvertPoint(ConversionState& cs);     // POINT
+void ConvertCircle(ConversionState& cs);    // CIRCLE
+void ConvertArc(ConversionState& cs);       // ARC
+void ConvertSolid(ConversionState& cs);     // SOLID and 3DFACE
+void ConvertTrace(ConversionState& cs);     // TRACE
+void ConvertText(ConversionState& cs);      // TEXT
+void ConvertAttdef(ConversionState& cs);    // ATTDEF
+void ConvertPolyline(ConversionState& cs);  // POLYLINE with its VERTEX and SEQEND
+void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
+
+}  // namespace dxfkrd

@@ -1,0 +1,11 @@
+// INSERT with its attributes.
+// Not converted yet: the entity is read over.
+#include "entities/entity_converters.h"
+
+#include "conversion/conversion_run.h"
+
+namespace dxfkrd {
+
+void ConvertInsert(ConversionState& cs) { ReadOverEntity(cs); }
+
+}  // namespace dxfkrd

@@ -1,0 +1,98 @@
+// Colour, layer and line-type mapping and the attribute-flag rule.
+#include "krd/attribute_mapping.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dxfkrd {
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+bool IsByBlockName(const char* name) {
+  return std::strcmp(name, "BYBLOCK") == 0 || std::strcmp(name, "VONBLOCK") == 0;
+}
+
+// The name cut to 31 characters, letters a to z upper-cased.
+void UpperCasedTableName(const char* name, char (&out)[kTableNameSize]) {
+  std::size_t i = 0;
+  for (; i < kTableNameMaxLength && name[i] != '\0'; ++i) {
+    char c = name[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  out[i] = '\0';
+}
+
+}  // namespace
+
+void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
+  static constexpr uint8_t kRgb[16][3] = {
+      {192, 192, 192}, {255, 0, 0},   {255, 255, 0}, {0, 255, 0},   {0, 255, 255}, {0, 0, 255},
+      {255, 0, 255},   {255, 255, 255}, {0, 0, 0},   {128, 0, 0},   {128, 128, 0}, {0, 128, 0},
+      {0, 128, 128},   {0, 0, 128},   {128, 0, 128}, {192, 192, 192},
+  };
+  for (int i = 0; i < 16; ++i) cs.colourTable[i] = WindowsColour(kRgb[i][0], kRgb[i][1], kRgb[i][2]);
+  cs.colourTable[7] = whiteDrawingArea ? kBlack : kWhite;
+  cs.colourTable[8] = whiteDrawingArea ? kWhite : kBlack;
+}
+
+int16_t FindLayer(const ConversionState& cs, const char* name) {
+  char cut[kTableNameSize];
+  std::size_t n = strnlen(name, kTableNameMaxLength);
+  std::memcpy(cut, name, n);
+  cut[n] = '\0';
+  for (int16_t slot = 1; slot <= cs.layerCount; ++slot) {
+    if (std::strcmp(cs.layerTable[slot].name.data(), cut) == 0) return slot;
+  }
+  return 0;
+}
+
+uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
+                       int16_t layerNumber) {
+  if (!given || (cs.inheritByBlocks == 1 && colourNumber == 0)) {
+    return cs.layerTable[layerNumber].colour2;
+  }
+  return cs.colourTable[std::abs(static_cast<int>(colourNumber)) % 16];
+}
+
+int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
+                        int16_t layerNumber) {
+  char upper[kTableNameSize];
+  UpperCasedTableName(name, upper);
+  if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
+    return cs.layerTable[layerNumber].lineTypeNumber;
+  }
+  for (int16_t slot = 0; slot < cs.lineTypeCount; ++slot) {
+    if (std::strcmp(cs.lineTypeTable[slot].name.data(), upper) == 0) {
+      return static_cast<int16_t>(slot + 1);
+    }
+  }
+  return 0;
+}
+
+AttributeFields ResolveAttributes(const ConversionState& cs, const EntityAttributes& entity) {
+  bool offLayerZero = entity.layerNumber != layerZeroNumber;
+  bool byBlocks = cs.inheritByBlocks != 0;
+  AttributeFields fields;
+  if (offLayerZero) fields.attributeFlags |= kOwnLayerFlag;
+  if ((entity.colourGiven || offLayerZero) &&
+      (!byBlocks || !entity.colourGiven || entity.colourNumber != 0)) {
+    fields.attributeFlags |= kOwnColourFlags;
+  }
+  // The name as written, case-sensitively: a lower-case byblock is an
+  // ordinary name here.
+  if ((entity.lineTypeGiven || offLayerZero) &&
+      (!byBlocks || !entity.lineTypeGiven || !IsByBlockName(entity.lineTypeName))) {
+    fields.attributeFlags |= kOwnLineTypeFlag;
+  }
+  fields.colour1 = ResolveColour(cs, entity.colourNumber, entity.colourGiven, entity.layerNumber);
+  fields.colour2 = fields.colour1;
+  fields.lineTypeNumber =
+      ResolveLineType(cs, entity.lineTypeName, entity.lineTypeGiven, entity.layerNumber);
+  fields.layerNumber = entity.layerNumber;
+  return fields;
+}
+
+}  // namespace dxfkrd

@@ -1,0 +1,17 @@
+// Conversion between UTF-8 (file names, the terminal, Qt) and Windows ANSI
+// (code page 1252), the character set of every text in a KRD file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dxfkrd {
+
+// UTF-8 to code page 1252; characters without a place in it, and bytes that
+// are not valid UTF-8, become "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Code page 1252 to UTF-8; the five unassigned bytes become U+FFFD.
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+}  // namespace dxfkrd

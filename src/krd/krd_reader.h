@@ -1,0 +1,96 @@
+// A reader of KRD files: the header, the line-type and layer tables, and the
+// block and element lists as a tree of records. Used by `dxfkrd dump` and
+// `dxfkrd info`, and by the tests to check output by structure. It never
+// trusts the file: every length is checked against what is left, and a
+// malformed file gives an error with the byte offset where reading stopped.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "krd/krd_records.h"
+
+namespace dxfkrd {
+
+// One record of the block or element lists, viewing the file's bytes.
+struct KrdRecordView {
+  std::size_t offset = 0;
+  uint16_t length = 0;
+  uint16_t kind = 0;
+  const uint8_t* data = nullptr;  // the whole record, `length` bytes
+
+  // Little-endian fields at a byte offset within the record; 0 past its end.
+  uint16_t U16(std::size_t at) const;
+  int16_t I16(std::size_t at) const { return static_cast<int16_t>(U16(at)); }
+  uint32_t U32(std::size_t at) const;
+  double F64(std::size_t at) const;
+  // A NUL-terminated text of a field of `size` bytes (cut at the record end).
+  std::string Text(std::size_t at, std::size_t size) const;
+};
+
+// A record with the lists that belong to it: a group has two (its attribute
+// definitions and its elements), an element one (its inner records), a group
+// reference one (its attributes); other records none. End records are not
+// kept.
+struct KrdNode {
+  KrdRecordView record;
+  std::vector<std::vector<KrdNode>> lists;
+};
+
+struct KrdHeaderInfo {
+  std::string magic;
+  uint16_t headerLength = 0;
+  std::string title, theme, creator, creationTime, lastEditor, lastEditionTime, comment;
+  int16_t pageFormat = 0;
+  int16_t pageOrientation = 0;
+  double pageWidth = 0.0;
+  double pageHeight = 0.0;
+};
+
+struct KrdLineType {
+  std::string name;
+  int16_t number = 0;
+  int16_t pairs = 0;
+  int16_t constantOne = 0;
+  std::array<int16_t, kLineTypeLengths> lengths{};
+};
+
+struct KrdLayer {
+  std::string name;
+  int16_t number = 0;
+  AttributeFields attributes;  // layerNumber holds the word at offset 58
+  int16_t frozen = 0;
+  int16_t visible = 0;
+};
+
+struct KrdFile {
+  std::vector<uint8_t> bytes;
+  KrdHeaderInfo header;
+  std::vector<KrdLineType> lineTypes;
+  std::vector<KrdLayer> layers;
+  int16_t layerTableConstant = 0;
+  std::vector<KrdNode> blocks;    // group headers
+  std::vector<KrdNode> elements;  // elements, group references, attributes
+};
+
+struct KrdReadResult {
+  bool ok = false;
+  std::string error;      // what is wrong, when !ok
+  std::size_t offset = 0;  // where reading stopped
+};
+
+// Parses a whole KRD file. On failure `file` holds what was read before.
+KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file);
+
+// Reads the file at path and parses it.
+KrdReadResult ReadKrdFile(const std::string& path, KrdFile& file);
+
+// Decoded views of the fixed records, for tests and the dump.
+AttributeFields AttributesOf(const KrdRecordView& record);  // offsets 4..29
+PointRecord PointOf(const KrdRecordView& record);
+PlacementTransform TransformAt(const KrdRecordView& record, std::size_t at);
+
+}  // namespace dxfkrd

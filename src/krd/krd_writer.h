@@ -1,0 +1,41 @@
+// The KRD writer: WriteRecord, through which all output goes, typed helpers
+// that encode a record template and write it, and WriteKrdHeader, which
+// writes everything up to the end of the layer table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "conversion/conversion_state.h"
+
+namespace dxfkrd {
+
+inline constexpr uint16_t kStatusShortWrite = 4;
+
+// Writes n bytes to file unless conversionStatus is non-zero or n is 0; a
+// write of fewer bytes sets status 4.
+void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileHandle file);
+
+// Encodes a record and writes it with WriteRecord.
+template <typename Record>
+void WriteKrdRecord(ConversionState& cs, const Record& record, FileHandle file) {
+  if (cs.conversionStatus != 0) return;
+  uint8_t bytes[kMaxRecordSize];
+  std::size_t n = EncodeRecord(record, bytes);
+  WriteRecord(cs, bytes, n, file);
+}
+
+// Writes the end record template.
+void WriteEndRecord(ConversionState& cs, FileHandle file);
+
+// The header's date text in Windows ANSI bytes:
+// "Dienstag, 3. März 1998, 9.05 Uhr".
+std::string FormatKrdDate(const std::tm& time);
+
+// Writes the 686-byte header, the 26 bytes after it, the line-type table
+// and the layer table to outputFile.
+void WriteKrdHeader(ConversionState& cs);
+
+}  // namespace dxfkrd

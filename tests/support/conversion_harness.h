@@ -1,0 +1,89 @@
+// Test support: temporary directories, DXF texts built from groups, and a
+// conversion of a DXF text into a parsed KRD file in one call.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/conversion_state.h"
+#include "conversion/conversion_ui.h"
+#include "krd/krd_reader.h"
+#include "settings/conversion_settings.h"
+
+namespace dxfkrd::test {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+std::string TestDataPath(const std::string& name);
+
+// A DXF text from (code, value) groups, each line ended by `lineEnd`.
+using Group = std::pair<int, std::string>;
+std::string DxfText(const std::vector<Group>& groups, const std::string& lineEnd = "\n");
+
+// A whole drawing: the given ENTITIES groups inside an ENTITIES section,
+// then 0 EOF. Optional groups of other sections go before it.
+std::string DrawingWithEntities(const std::vector<Group>& entities,
+                                const std::vector<Group>& before = {});
+
+// Tuesday 3 March 1998, 9.05: "Dienstag, 3. März 1998, 9.05 Uhr".
+std::tm FixedTestTime();
+
+// A user interface that records what the conversion shows.
+class RecordingUi : public ConversionUi {
+ public:
+  bool TakeProgressTick() override { return ticks; }
+  void UpdateProgress(int32_t dxfLineCount) override { progress.push_back(dxfLineCount); }
+  int ShowAlert(const std::string& text, int, int, int, int defaultButton) override {
+    alerts.push_back(text);
+    return defaultButton;
+  }
+
+  bool ticks = false;
+  std::vector<int32_t> progress;
+  std::vector<std::string> alerts;
+};
+
+struct ConversionOutcome {
+  int result = 0;
+  uint16_t status = 0;
+  int32_t lastLine = 0;
+  std::vector<uint8_t> bytes;  // the KRD file, empty when none was written
+  KrdFile krd;
+  KrdReadResult parsed;
+  std::vector<std::string> alerts;
+  std::vector<std::string> filesLeft;  // directory entries after the run
+};
+
+// Converts a DXF text in a fresh directory (drawing.dxf into drawing.krd)
+// with a fixed clock. When files is given, the run goes through it.
+ConversionOutcome ConvertDxf(const std::string& dxf,
+                             const ConversionSettings& settings = DefaultSettings(),
+                             FileLayer* files = nullptr);
+
+// Bytes as a string, for comparisons with readable diffs.
+std::string Hexdump(const std::vector<uint8_t>& bytes, std::size_t from = 0,
+                    std::size_t count = SIZE_MAX);
+
+}  // namespace dxfkrd::test
