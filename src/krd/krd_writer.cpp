@@ -42,6 +42,20 @@ void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileH
 
 void WriteEndRecord(ConversionState& cs, FileHandle file) { WriteKrdRecord(cs, cs.endRecord, file); }
 
+void WriteElementHeader(ConversionState& cs, const AttributeFields& attributes, int16_t elementKind) {
+  cs.elementHeader.attributes = attributes;
+  cs.elementHeader.elementKind = elementKind;
+  WriteKrdRecord(cs, cs.elementHeader, cs.outputFile);
+}
+
+void WritePointRecord(ConversionState& cs, int slot, uint16_t pointKind, double x, double y) {
+  PointRecord& point = cs.pointRecords[static_cast<std::size_t>(slot)];
+  point.pointKind = pointKind;
+  point.x = x;
+  point.y = y;
+  WriteKrdRecord(cs, point, cs.outputFile);
+}
+
 std::string FormatKrdDate(const std::tm& time) {
   char text[kKrdHeaderTextSize * 2];
   int weekday = time.tm_wday >= 0 && time.tm_wday < 7 ? time.tm_wday : 0;

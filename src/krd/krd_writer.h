@@ -30,6 +30,14 @@ void WriteKrdRecord(ConversionState& cs, const Record& record, FileHandle file) 
 // Writes the end record template.
 void WriteEndRecord(ConversionState& cs, FileHandle file);
 
+// Fills the element header template (attributes, element kind) and writes
+// it to outputFile. The caller sets fillFlag and lineWidth in attributes.
+void WriteElementHeader(ConversionState& cs, const AttributeFields& attributes, int16_t elementKind);
+
+// Sets the point kind and coordinates of point record template `slot` (0 to
+// 3) and writes it to outputFile.
+void WritePointRecord(ConversionState& cs, int slot, uint16_t pointKind, double x, double y);
+
 // The header's date text in Windows ANSI bytes:
 // "Dienstag, 3. März 1998, 9.05 Uhr".
 std::string FormatKrdDate(const std::tm& time);
