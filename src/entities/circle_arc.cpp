@@ -26,7 +26,7 @@ void CircleRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(1, kPointRadius, cx + r, cy);
 }
 
-constexpr SimpleEntitySpec kCircle = {kCircleGroups, 4, 1020, kElementCircle, 0, CircleRecords};
+constexpr SimpleEntityKind kCircle = {kCircleGroups, 4, 1020, kElementCircle, 0, CircleRecords};
 
 enum ArcRule { kArcLayer, kArcX, kArcY, kArcRadius, kArcStart, kArcEnd };
 constexpr GroupRule kArcGroups[] = {
@@ -48,7 +48,7 @@ void ArcRecords(const GroupReadout& g, ElementRecordList& records) {
   records.arcSense = true;
 }
 
-constexpr SimpleEntitySpec kArc = {kArcGroups, 6, 1029, kElementArc, 0, ArcRecords};
+constexpr SimpleEntityKind kArc = {kArcGroups, 6, 1029, kElementArc, 0, ArcRecords};
 
 }  // namespace
 

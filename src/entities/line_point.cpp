@@ -21,7 +21,7 @@ void LineRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(1, kPointNext, g.Real(kLineEndX), g.Real(kLineEndY));
 }
 
-constexpr SimpleEntitySpec kLine = {kLineGroups, 5, 1013, kElementLine, 0, LineRecords};
+constexpr SimpleEntityKind kLine = {kLineGroups, 5, 1013, kElementLine, 0, LineRecords};
 
 enum PointRule { kPointLayer, kPointX, kPointY };
 constexpr GroupRule kPointGroups[] = {
@@ -33,7 +33,7 @@ void PointRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(0, kPointSingle, g.Real(kPointX), g.Real(kPointY));
 }
 
-constexpr SimpleEntitySpec kPoint = {kPointGroups, 3, 1047, kElementPoint, 0, PointRecords};
+constexpr SimpleEntityKind kPoint = {kPointGroups, 3, 1047, kElementPoint, 0, PointRecords};
 
 }  // namespace
 

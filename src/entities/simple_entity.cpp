@@ -21,14 +21,14 @@ int RuleOf(std::span<const GroupRule> groups, int16_t code) {
 
 }  // namespace
 
-void ConvertSimpleEntity(ConversionState& cs, const SimpleEntitySpec& spec) {
+void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
   if (cs.conversionStatus != 0) return;
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, spec.groups, spec.requiredCount, spec.missingStatus, groups)) return;
+  if (!ReadObjectGroups(cs, kind.groups, kind.requiredCount, kind.missingStatus, groups)) return;
 
-  const int layerRule = RuleOf(spec.groups, kLayerGroupCode);
-  const int lineTypeRule = RuleOf(spec.groups, kLineTypeGroupCode);
-  const int colourRule = RuleOf(spec.groups, kColourGroupCode);
+  const int layerRule = RuleOf(kind.groups, kLayerGroupCode);
+  const int lineTypeRule = RuleOf(kind.groups, kLineTypeGroupCode);
+  const int colourRule = RuleOf(kind.groups, kColourGroupCode);
   EntityAttributes entity;
   entity.layerNumber = groups.Integer(layerRule);
   entity.colourGiven = groups.Seen(colourRule);
@@ -37,13 +37,13 @@ void ConvertSimpleEntity(ConversionState& cs, const SimpleEntitySpec& spec) {
   entity.lineTypeName = groups.Text(lineTypeRule);
   AttributeFields attributes = ResolveAttributes(cs, entity);
   attributes.reserved = 0;
-  attributes.fillFlag = spec.fillFlag;
+  attributes.fillFlag = kind.fillFlag;
   attributes.lineWidth = 0.0;
 
   ElementRecordList records;
-  spec.records(groups, records);
+  kind.records(groups, records);
 
-  WriteElementHeader(cs, attributes, spec.elementKind);
+  WriteElementHeader(cs, attributes, kind.elementKind);
   for (int i = 0; i < records.pointCount; ++i) {
     const ElementRecordList::Point& point = records.points[static_cast<std::size_t>(i)];
     WritePointRecord(cs, point.slot, point.pointKind, point.x, point.y);

@@ -41,7 +41,7 @@ struct ElementRecordList {
 // Fills the record list from the values of an entity's groups.
 using RecordListBuilder = void (*)(const GroupReadout& groups, ElementRecordList& records);
 
-struct SimpleEntitySpec {
+struct SimpleEntityKind {
   std::span<const GroupRule> groups;  // must hold groups 8, 6 and 62
   int requiredCount;
   uint16_t missingStatus;
@@ -55,6 +55,6 @@ struct SimpleEntitySpec {
 // records and end record to outputFile. Does nothing when the status is
 // non-zero; on a repeated or missing group, or a reader error, sets or keeps
 // the status and writes nothing.
-void ConvertSimpleEntity(ConversionState& cs, const SimpleEntitySpec& spec);
+void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind);
 
 }  // namespace dxfkrd

@@ -38,10 +38,10 @@ void OutlineRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(2, kPointNext, g.Real(kX3), g.Real(kY3));
 }
 
-constexpr SimpleEntitySpec kSolid = {kSolidGroups, 7, 1041, kElementFilledOutline, 1,
+constexpr SimpleEntityKind kSolid = {kSolidGroups, 7, 1041, kElementFilledOutline, 1,
                                      OutlineRecords};
 // All nine corner groups are required, so the fourth corner is always there.
-constexpr SimpleEntitySpec kTrace = {kTraceGroups, 9, 1059, kElementFilledOutline, 1,
+constexpr SimpleEntityKind kTrace = {kTraceGroups, 9, 1059, kElementFilledOutline, 1,
                                      OutlineRecords};
 
 }  // namespace

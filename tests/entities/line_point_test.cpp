@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entities/element_test_support.h"
+#include "support/faulty_files.h"
 
 namespace dxfkrd::test {
 namespace {
@@ -126,6 +127,20 @@ TEST(LineConversion, FileEndingInsideALineKeepsTheReadersStatus) {
     ConversionOutcome empty = ConvertDxf(DrawingWithEntities({}));
     EXPECT_EQ(files.written.size(), empty.bytes.size() - 4);
   }
+}
+
+TEST(LineConversion, ShortWriteInsideAnElementStopsTheRemainingRecords) {
+  // Writes before the element: header, 26 bytes, line-type count, layer
+  // count, layer "0", two end records. The 9th write is the first point.
+  FaultyFiles files;
+  files.shortWriteNumber = 9;
+  ConversionOutcome outcome = ConvertDxf(
+      DrawingWithEntities({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"},
+                           {0, "POINT"}, {8, "0"}, {10, "1"}, {20, "2"}}),
+      DefaultSettings(), &files);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(files.writes, 9);
+  EXPECT_TRUE(outcome.bytes.empty());
 }
 
 }  // namespace
