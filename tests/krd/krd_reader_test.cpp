@@ -1,0 +1,138 @@
+// The KRD reader: structure of a file with every kind of list, and files
+// cut or damaged at every position, which must give an error with an
+// offset, never a crash.
+#include "krd/krd_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "conversion/conversion_run.h"
+#include "krd/krd_dump.h"
+#include "krd/krd_writer.h"
+#include "krd/little_endian.h"
+#include "support/conversion_harness.h"
+
+namespace dxfkrd {
+namespace {
+
+// A KRD file with one group (an attribute definition and a line), then an
+// element list with a circle, a group reference with an attribute, and a
+// lone attribute record.
+std::vector<uint8_t> SampleFile() {
+  std::vector<uint8_t> bytes;
+  auto put = [&](const auto& record) {
+    uint8_t out[kMaxRecordSize];
+    std::size_t n = EncodeRecord(record, out);
+    bytes.insert(bytes.end(), out, out + n);
+  };
+  test::TempDir dir;
+  test::WriteFile(dir.File("s.dxf"), test::DrawingWithEntities({}));
+  auto cs = std::make_unique<ConversionState>();
+  cs->sourcePath = dir.File("s.dxf");
+  cs->targetPath = dir.File("s.krd");
+  EXPECT_EQ(ConvertFile(*cs, DefaultSettings()), 1);
+  std::string start = test::ReadFile(dir.File("s.krd"));
+  bytes.assign(start.begin(), start.end() - 12);  // without the three end records
+
+  GroupHeader group;
+  std::snprintf(group.blockName.data(), group.blockName.size(), "DOOR");
+  put(group);
+  AttributeRecord attribute;
+  std::snprintf(attribute.tag.data(), attribute.tag.size(), "NUMBER");
+  std::snprintf(attribute.text.data(), attribute.text.size(), "D1");
+  attribute.recordLength = AttributeRecordLength(2);
+  put(attribute);
+  put(EndRecord{});
+  ElementHeader line;
+  line.elementKind = kElementLine;
+  put(line);
+  put(PointRecord{20, kPointFirst, 0, 0});
+  put(PointRecord{20, kPointNext, 5, 0});
+  put(EndRecord{});
+  put(EndRecord{});
+  put(EndRecord{});
+  put(EndRecord{});
+  ElementHeader circle;
+  circle.elementKind = kElementCircle;
+  put(circle);
+  put(PointRecord{20, kPointCentre, 10, 20});
+  put(PointRecord{20, kPointRadius, 15, 20});
+  put(EndRecord{});
+  GroupReference reference;
+  std::snprintf(reference.sourceName.data(), reference.sourceName.size(), "*");
+  std::snprintf(reference.blockName.data(), reference.blockName.size(), "DOOR");
+  reference.placement.tx = 7;
+  put(reference);
+  put(attribute);
+  put(EndRecord{});
+  put(attribute);
+  put(EndRecord{});
+  return bytes;
+}
+
+TEST(KrdReader, ReadsEveryList) {
+  KrdFile file;
+  KrdReadResult result = ParseKrd(SampleFile(), file);
+  ASSERT_TRUE(result.ok) << result.error << " at " << result.offset;
+  EXPECT_EQ(file.header.title, "s");
+  ASSERT_EQ(file.layers.size(), 1u);
+  EXPECT_EQ(file.layers[0].name, "0");
+  ASSERT_EQ(file.blocks.size(), 1u);
+  const KrdNode& group = file.blocks[0];
+  EXPECT_EQ(group.record.Text(30, 64), "DOOR");
+  ASSERT_EQ(group.lists.size(), 2u);
+  ASSERT_EQ(group.lists[0].size(), 1u);
+  EXPECT_EQ(group.lists[0][0].record.Text(36, 10), "D1");
+  ASSERT_EQ(group.lists[1].size(), 1u);
+  ASSERT_EQ(group.lists[1][0].lists.at(0).size(), 2u);
+  EXPECT_EQ(PointOf(group.lists[1][0].lists[0][1].record).x, 5.0);
+  ASSERT_EQ(file.elements.size(), 3u);
+  EXPECT_EQ(file.elements[0].record.I16(30), kElementCircle);
+  EXPECT_EQ(file.elements[1].record.kind, kKindGroupReference);
+  EXPECT_EQ(TransformAt(file.elements[1].record, 158).tx, 7.0);
+  EXPECT_EQ(file.elements[1].lists.at(0).size(), 1u);
+  EXPECT_EQ(file.elements[2].record.kind, kKindAttribute);
+
+  std::string listing = DumpKrd(file);
+  EXPECT_NE(listing.find("group \"DOOR\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("point 4 radius point (15, 20)"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("reference to \"DOOR\""), std::string::npos) << listing;
+}
+
+TEST(KrdReader, EveryCutGivesAnErrorWithItsOffset) {
+  std::vector<uint8_t> whole = SampleFile();
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    KrdFile file;
+    KrdReadResult result = ParseKrd({whole.begin(), whole.begin() + static_cast<long>(size)}, file);
+    EXPECT_FALSE(result.ok) << size;
+    EXPECT_LE(result.offset, size) << size;
+    EXPECT_FALSE(result.error.empty()) << size;
+    DumpKrd(file);  // what was read can always be listed
+  }
+}
+
+TEST(KrdReader, DamagedLengthsAndCounts) {
+  std::vector<uint8_t> whole = SampleFile();
+  std::size_t firstRecord = 686 + 26 + 2 + 4 + 64;
+  for (uint16_t length : {0, 1, 3, 5, 60000}) {
+    std::vector<uint8_t> bytes = whole;
+    PutU16(bytes.data() + firstRecord, length);
+    KrdFile file;
+    KrdReadResult result = ParseKrd(bytes, file);
+    EXPECT_FALSE(result.ok) << length;
+  }
+  std::vector<uint8_t> bytes = whole;
+  PutI16(bytes.data() + 686 + 26, 41);  // line type count
+  KrdFile file;
+  EXPECT_FALSE(ParseKrd(bytes, file).ok);
+  bytes = whole;
+  bytes[0] = 'X';
+  EXPECT_EQ(ParseKrd(bytes, file).error.rfind("not a KRD file", 0), 0u);
+  bytes = whole;
+  bytes.push_back(0);
+  EXPECT_FALSE(ParseKrd(bytes, file).ok);
+}
+
+}  // namespace
+}  // namespace dxfkrd

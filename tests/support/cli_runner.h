@@ -1,0 +1,22 @@
+// Test support: runs the dxfkrd program with arguments and collects its exit
+// status, standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dxfkrd::test {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs build/bin/dxfkrd with args (no shell involved), in directory
+// workingDirectory when it is not empty, with extra environment entries
+// "NAME=VALUE".
+CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory = "",
+                 const std::vector<std::string>& environment = {});
+
+}  // namespace dxfkrd::test
