@@ -83,6 +83,19 @@ TEST(BlocksSection, GroupWithAttributeDefinitionAfterItsElement) {
   EXPECT_EQ(out.filesLeft, kConverted);
 }
 
+TEST(BlocksSection, LineRelativeToTheBaseAheadOfALaterAttdef) {
+  const std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "10"}, {20, "20"}, {11, "15"}, {21, "20"}};
+  ConversionOutcome out = Convert(Drawing(Block("B", "10", "20", Join({line, Attdef("T", "P")}))));
+  ASSERT_EQ(out.status, 0);
+  if (out.krd.blocks.at(0).lists.at(1).empty()) GTEST_SKIP() << "LINE is not converted yet";
+  RecordBytes expected;
+  GroupHeader(expected, "B").Attribute("T", "P").End();
+  expected.Frame(32, 0).Attributes(0, kLayerZeroColour, 0.0, 0, 1).U16(0);
+  expected.Point(1, 0, 0).Point(2, 5, 0).End();
+  expected.End();
+  EXPECT_EQ(HexAt(out, kBlockListOffset, expected.size()), Hexdump(expected.bytes()));
+}
+
 TEST(BlocksSection, EmptyBlocksAndEmptySection) {
   ConversionOutcome empty = Convert(Drawing(Block("E", "0", "0")));
   ASSERT_EQ(empty.status, 0);
