@@ -46,6 +46,13 @@ std::string PointKindName(uint16_t kind) {
 
 std::string DescribeRecord(const KrdRecordView& r) {
   std::string at = "@" + std::to_string(r.offset) + " ";
+  // Point kinds 2 and 3 share their numbers with group headers and
+  // references; the length tells them apart.
+  if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
+    PointRecord p = PointOf(r);
+    return at + "point " + std::to_string(r.kind) + " " + PointKindName(r.kind) + " (" +
+           FormatReal(p.x) + ", " + FormatReal(p.y) + ")";
+  }
   switch (r.kind) {
     case kKindElementHeader:
       if (r.length == kElementHeaderSize) {
@@ -94,11 +101,6 @@ std::string DescribeRecord(const KrdRecordView& r) {
       }
       break;
     default:
-      if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
-        PointRecord p = PointOf(r);
-        return at + "point " + std::to_string(r.kind) + " " + PointKindName(r.kind) + " (" +
-               FormatReal(p.x) + ", " + FormatReal(p.y) + ")";
-      }
       break;
   }
   return at + "record kind " + std::to_string(r.kind) + ", " + std::to_string(r.length) + " bytes";
@@ -119,14 +121,22 @@ void DumpList(std::string& out, const std::vector<KrdNode>& list, int indent) {
   }
 }
 
+// Counts the items of an element list (or a group's attribute list); the
+// inner records of elements are not items of their own.
 void Count(const std::vector<KrdNode>& list, std::map<std::string, int>& counts) {
   for (const KrdNode& node : list) {
     const KrdRecordView& r = node.record;
-    if (r.kind == kKindElementHeader) ++counts[ElementKindName(r.I16(30))];
-    else if (r.kind == kKindGroupReference) ++counts["group reference"];
-    else if (r.kind == kKindAttribute) ++counts["attribute"];
-    else if (r.kind == kKindGroupHeader) ++counts["group"];
-    for (const auto& sub : node.lists) Count(sub, counts);
+    if (r.kind == kKindElementHeader) {
+      ++counts[ElementKindName(r.I16(30))];
+    } else if (r.kind == kKindGroupReference) {
+      ++counts["group reference"];
+      for (const auto& sub : node.lists) Count(sub, counts);
+    } else if (r.kind == kKindAttribute) {
+      ++counts["attribute"];
+    } else if (r.kind == kKindGroupHeader) {
+      ++counts["group"];
+      for (const auto& sub : node.lists) Count(sub, counts);
+    }
   }
 }
 
