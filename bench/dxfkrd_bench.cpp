@@ -67,7 +67,7 @@ const DrawingFile& TheDrawingFile() {
 }
 
 bool IsEof(const ConversionState& cs) {
-  return cs.groupCode == 0 && std::strcmp(cs.groupValue.data(), "EOF") == 0;
+  return cs.groupCode == 0 && cs.groupValueLength == 3 && std::memcmp(cs.groupValue.data(), "EOF", 3) == 0;
 }
 
 void BM_ReadGroups(benchmark::State& state) {

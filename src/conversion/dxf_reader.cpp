@@ -1,14 +1,29 @@
 // The DXF group reader: blocks, lines, groups, keywords and numbers.
+//
+// Speed: most groups lie wholly inside the current block. For them
+// ReadGroup finds both line ends with 16-byte compares, parses the code in
+// place and copies the value once, into groupValue. A group that crosses
+// the end of the block, or one whose lines are too long, goes through the
+// general path, which assembles each line byte by byte from block to block
+// into codeLine and valueLine; both paths give the same groups, counts and
+// statuses. LookupKeyword tries only the keywords with the value's first
+// character; ParseDxfReal computes plain decimals of up to 15 digits in one
+// division and leaves the rest to std::from_chars, with the same result.
 #include "conversion/dxf_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dxfkrd {
 
-const char* const DxfKeywords[kDxfKeywordCount] = {
+constexpr const char* const DxfKeywords[kDxfKeywordCount] = {
     "SECTION", "ENDSEC", "HEADER", "TABLES",  "TABLE",    "ENDTAB",    "VPORT",  "LTYPE",
     "LAYER",   "STYLE",  "VIEW",   "UCS",     "DWGMGR",   "BLOCKS",    "BLOCK",  "ENDBLK",
     "ATTDEF",  "ENTITIES", "LINE", "CIRCLE",  "ARC",      "SOLID",     "TEXT",   "SHAPE",
@@ -23,6 +38,121 @@ constexpr int32_t kProgressPollMask = 31;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first CR or LF in [p, end), or end. When a NUL comes before it, the
+// first NUL goes to *nul (which stays untouched otherwise).
+inline const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end, const uint8_t** nul) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    if ((ends | nuls) != 0) {
+      // Only NULs ahead of the line end matter.
+      unsigned before = ends != 0 ? nuls & ((ends & -ends) - 1) : nuls;
+      if (before != 0) {
+        *nul = p + __builtin_ctz(before);
+        // The rest of the line goes the byte-by-byte way; it is rare.
+        p += __builtin_ctz(before);
+        break;
+      }
+      return p + __builtin_ctz(ends);
+    }
+    p += 16;
+  }
+#endif
+  for (; p < end && *p != '\n' && *p != '\r'; ++p) {
+    if (*p == 0 && *nul == nullptr) *nul = p;
+  }
+  return p;
+}
+
+// After the line end at `lineEnd`, the first byte that is not its partner
+// (CR after LF, LF after CR), or end.
+inline const uint8_t* SkipLineEnd(const uint8_t* lineEnd, const uint8_t* end) {
+  const uint8_t partner = *lineEnd == '\n' ? '\r' : '\n';
+  const uint8_t* p = lineEnd + 1;
+  while (p < end && *p == partner) ++p;
+  return p;
+}
+
+// Parses a code line that ends at a CR or LF (or a NUL) by the rule of
+// ParseDxfInteger.
+inline bool ParseCodeLine(const uint8_t* p, int16_t& value) {
+  while (IsBlank(static_cast<char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!IsDigit(static_cast<char>(*p))) return false;
+  int32_t magnitude = 0;
+  for (; IsDigit(static_cast<char>(*p)); ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > 32768) magnitude = 32768;
+  }
+  int32_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > 32767) signedValue = 32767;
+  value = static_cast<int16_t>(signedValue);
+  return true;
+}
+
+enum class FastGroup { kRead, kFailed, kNotHere };
+
+// Reads the group at the read position when both its lines, their line ends
+// and the byte after them lie in the current block, and the lines are
+// within the limit: then the group's result is the general path's.
+// kNotHere (nothing changed) leaves the group to the general path.
+inline FastGroup ReadGroupInBlock(ConversionState& cs) {
+  const uint8_t* base = cs.readBuffer.data();
+  const uint8_t* code = base + cs.readPosition;
+  const uint8_t* end = base + cs.readCount;
+  const uint8_t* codeNul = nullptr;
+  const uint8_t* codeEnd = FindLineEnd(code, end, &codeNul);
+  if (codeEnd == end || static_cast<std::size_t>(codeEnd - code) > kMaxLineLength) {
+    return FastGroup::kNotHere;
+  }
+  const uint8_t* value = SkipLineEnd(codeEnd, end);
+  if (value == end) return FastGroup::kNotHere;
+  const uint8_t* valueNul = nullptr;
+  const uint8_t* valueEnd = FindLineEnd(value, end, &valueNul);
+  if (valueEnd == end || static_cast<std::size_t>(valueEnd - value) > kMaxLineLength) {
+    return FastGroup::kNotHere;
+  }
+  const uint8_t* next = SkipLineEnd(valueEnd, end);
+  if (next == end) return FastGroup::kNotHere;
+
+  cs.readPosition = static_cast<uint16_t>(next - base);
+  cs.dxfLineCount += 2;
+  int16_t parsed = 0;
+  if (!ParseCodeLine(code, parsed)) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    return FastGroup::kFailed;
+  }
+  cs.groupCode = parsed;
+  std::size_t length = static_cast<std::size_t>(valueEnd - value);
+  char* target = cs.groupValue.data();
+#if defined(__SSE2__)
+  // Short values in one 32-byte move when the block holds 32 bytes there
+  // (groupValue holds 256).
+  if (length < 32 && value + 32 <= base + kReadBufferSize) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
+  } else {
+    std::memcpy(target, value, length);
+  }
+#else
+  std::memcpy(target, value, length);
+#endif
+  target[length] = '\0';
+  // A NUL inside the line ends the value's text.
+  if (valueNul != nullptr) length = static_cast<std::size_t>(valueNul - value);
+  cs.groupValueLength = static_cast<uint16_t>(length);
+  return FastGroup::kRead;
+}
 
 // Reads one line into `line`, without its line end, and swallows the line
 // end's partner bytes. Returns false when the run must stop (status set).
@@ -104,6 +234,12 @@ void ReadGroup(ConversionState& cs) {
       cs.conversionStatus = kStatusEndsWithoutEof;
       return;
     }
+    FastGroup fast = ReadGroupInBlock(cs);
+    if (fast == FastGroup::kFailed) return;
+    if (fast == FastGroup::kRead) {
+      if (cs.groupCode != kCommentGroupCode) return;
+      continue;
+    }
     if (!ReadLine(cs, cs.codeLine.data())) return;
     if (!ReadLine(cs, cs.valueLine.data())) return;
     int16_t code = 0;
@@ -120,11 +256,52 @@ void ReadGroup(ConversionState& cs) {
   }
 }
 
+namespace {
+
+// The keywords by their first character, each with its length, in index
+// order: LookupKeyword compares a value with these few only, terminating
+// NUL included, which is the whole-text comparison of the table.
+struct KeywordCandidates {
+  std::array<std::array<int8_t, 6>, 256> index{};  // -1 ends a list
+};
+
+constexpr KeywordCandidates MakeKeywordCandidates() {
+  KeywordCandidates table{};
+  for (auto& list : table.index) {
+    for (int8_t& entry : list) entry = -1;
+  }
+  for (int i = 0; i < kDxfKeywordCount; ++i) {
+    auto& list = table.index[static_cast<uint8_t>(DxfKeywords[i][0])];
+    std::size_t slot = 0;
+    while (list[slot] != -1) ++slot;
+    list[slot] = static_cast<int8_t>(i);
+  }
+  return table;
+}
+
+constexpr KeywordCandidates kKeywordCandidates = MakeKeywordCandidates();
+
+constexpr std::array<uint8_t, kDxfKeywordCount> MakeKeywordSizes() {
+  std::array<uint8_t, kDxfKeywordCount> sizes{};
+  for (int i = 0; i < kDxfKeywordCount; ++i) {
+    std::size_t n = 0;
+    while (DxfKeywords[i][n] != '\0') ++n;
+    sizes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(n + 1);
+  }
+  return sizes;
+}
+
+constexpr std::array<uint8_t, kDxfKeywordCount> kKeywordSizes = MakeKeywordSizes();
+
+}  // namespace
+
 void LookupKeyword(ConversionState& cs) {
   const char* value = cs.groupValue.data();
-  for (int i = 0; i < kDxfKeywordCount; ++i) {
-    if (std::strcmp(value, DxfKeywords[i]) == 0) {
-      cs.keywordIndex = static_cast<int16_t>(i);
+  // groupValue holds 256 bytes, more than the longest keyword with its NUL.
+  for (int8_t i : kKeywordCandidates.index[static_cast<uint8_t>(value[0])]) {
+    if (i < 0) break;
+    if (std::memcmp(value, DxfKeywords[i], kKeywordSizes[static_cast<std::size_t>(i)]) == 0) {
+      cs.keywordIndex = i;
       return;
     }
   }
@@ -149,23 +326,41 @@ bool ParseDxfInteger(const char* text, int16_t& value) {
   return true;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kExactMantissaLimit = uint64_t{1} << 53;
+
+}  // namespace
+
 double ParseDxfReal(const char* text) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   const char* start = p;
+  // The digits as one integer while it stays exact, and the count of
+  // decimals: a plain decimal is that integer divided by a power of ten, one
+  // correctly rounded division, which is what std::from_chars gives too.
+  uint64_t mantissa = 0;
+  int digitCount = 0;
   const char* digits = p;
-  while (IsDigit(*p)) ++p;
+  for (; IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
   bool anyDigit = p != digits;
+  int decimals = 0;
   if (*p == '.') {
     ++p;
     const char* fraction = p;
-    while (IsDigit(*p)) ++p;
+    for (; IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    decimals = static_cast<int>(p - fraction);
     anyDigit = anyDigit || p != fraction;
   }
   if (!anyDigit) return 0.0;
   bool positiveExponent = true;
+  bool exponent = false;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     bool exponentNegative = false;
@@ -174,15 +369,20 @@ double ParseDxfReal(const char* text) {
       while (IsDigit(*q)) ++q;
       p = q;
       positiveExponent = !exponentNegative;
+      exponent = true;
     }
   }
   double magnitude = 0.0;
-  auto [end, error] = std::from_chars(start, p, magnitude, std::chars_format::general);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
-    magnitude = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc()) {
-    magnitude = 0.0;
+  if (!exponent && digitCount <= 19 && mantissa <= kExactMantissaLimit && decimals <= 22) {
+    magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+  } else {
+    auto [end, error] = std::from_chars(start, p, magnitude, std::chars_format::general);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+      magnitude = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc()) {
+      magnitude = 0.0;
+    }
   }
   return negative ? -magnitude : magnitude;
 }
