@@ -121,6 +121,8 @@ void OpenConversionFiles(ConversionState& cs) {
 }
 
 void CloseConversionFiles(ConversionState& cs) {
+  // Records that still wait in the output buffer, before any file closes.
+  FlushRecords(cs);
   if (cs.dxfFile != kNoFile) cs.files->Close(cs.dxfFile);
   if (cs.blockFile != kNoFile) cs.files->Close(cs.blockFile);
   // Data that the system could only fail to store at closing time is a

@@ -82,6 +82,7 @@ struct ConversionState {
   FileHandle targetFile = kNoFile;
   FileHandle blockFile = kNoFile;
   FileHandle outputFile = kNoFile;
+  OutputBuffer output;  // records for outputFile not yet written (krd_writer.h)
   std::string krdWorkingPath;
   std::string blockFilePath;  // empty until the first block creates it
   std::string drawingTitle;   // Windows ANSI bytes

@@ -94,6 +94,8 @@ class PosixFileLayer final : public FileLayer {
   bool Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }
+
+  bool WantsBufferedWrites() const override { return true; }
 };
 
 }  // namespace

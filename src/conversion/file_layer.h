@@ -4,7 +4,9 @@
 // SystemFiles() is the implementation on the operating system's files.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dxfkrd {
@@ -51,6 +53,21 @@ class FileLayer {
 
   // Replaces `to` with `from` in one step.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // True when each Write costs enough (a system call) that the KRD writer
+  // should gather small records into large writes. Layers that keep files
+  // in memory or count calls (tests) see every record as its own write.
+  virtual bool WantsBufferedWrites() const { return false; }
+};
+
+// Bytes that the KRD writer keeps back for one file until the buffer is full
+// or flushed; one per conversion, in its state.
+inline constexpr std::size_t kOutputBufferSize = 65536;
+
+struct OutputBuffer {
+  FileHandle file = kNoFile;  // the file that the waiting bytes belong to
+  std::size_t count = 0;      // bytes waiting
+  std::array<uint8_t, kOutputBufferSize> bytes;
 };
 
 // The operating system's files.

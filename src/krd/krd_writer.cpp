@@ -34,10 +34,44 @@ std::tm CurrentLocalTime(const ConversionState& cs) {
 
 }  // namespace
 
+namespace {
+
+// One write of the file layer; status 4 when it takes fewer bytes.
+bool WriteThrough(ConversionState& cs, FileHandle file, const uint8_t* bytes, std::size_t n) {
+  long written = cs.files->Write(file, bytes, n);
+  if (written == static_cast<long>(n)) return true;
+  cs.conversionStatus = kStatusShortWrite;
+  return false;
+}
+
+}  // namespace
+
 void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileHandle file) {
   if (cs.conversionStatus != 0 || n == 0) return;
-  long written = cs.files->Write(file, bytes, n);
-  if (written != static_cast<long>(n)) cs.conversionStatus = kStatusShortWrite;
+  OutputBuffer& out = cs.output;
+  if (file != cs.outputFile || !cs.files->WantsBufferedWrites()) {
+    if (out.count != 0 && !FlushRecords(cs)) return;
+    WriteThrough(cs, file, bytes, n);
+    return;
+  }
+  if (out.count != 0 && (out.file != file || n > kOutputBufferSize - out.count)) {
+    if (!FlushRecords(cs)) return;
+  }
+  if (n > kOutputBufferSize) {
+    WriteThrough(cs, file, bytes, n);
+    return;
+  }
+  out.file = file;
+  std::memcpy(out.bytes.data() + out.count, bytes, n);
+  out.count += n;
+}
+
+bool FlushRecords(ConversionState& cs) {
+  OutputBuffer& out = cs.output;
+  std::size_t n = out.count;
+  out.count = 0;
+  if (cs.conversionStatus != 0) return false;
+  return n == 0 || WriteThrough(cs, out.file, out.bytes.data(), n);
 }
 
 void WriteEndRecord(ConversionState& cs, FileHandle file) { WriteKrdRecord(cs, cs.endRecord, file); }

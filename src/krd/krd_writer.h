@@ -1,6 +1,15 @@
 // The KRD writer: WriteRecord, through which all output goes, typed helpers
 // that encode a record template and write it, and WriteKrdHeader, which
 // writes everything up to the end of the layer table.
+//
+// On the system's files the records for outputFile are gathered in the
+// state's output buffer and written 64 KiB at a time, not one system call
+// per record; FlushRecords writes what waits. The run's closing flushes
+// before it closes the files, and a record for a file other than
+// outputFile (an attribute definition or end record that goes to the KRD
+// file while a block's elements go to the block file) is written at once,
+// after what waits, so the bytes of every file keep their order and nothing
+// waits when a block's file is closed and copied.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +24,18 @@ namespace dxfkrd {
 inline constexpr uint16_t kStatusShortWrite = 4;
 
 // Writes n bytes to file unless conversionStatus is non-zero or n is 0; a
-// write of fewer bytes sets status 4.
+// write of fewer bytes sets status 4. When the file layer wants buffered
+// writes, bytes for outputFile may wait in cs.output until the buffer is
+// full, a record for another file comes, or FlushRecords; a write that then
+// comes up short sets status 4 all the same. Code that writes to or closes
+// the file of waiting bytes by itself calls FlushRecords first.
 void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileHandle file);
+
+// Writes the bytes waiting in cs.output; a short write sets status 4. When
+// conversionStatus is already non-zero the waiting bytes are dropped (the
+// run's files are discarded). The buffer is empty afterwards. Returns true
+// when conversionStatus is 0.
+bool FlushRecords(ConversionState& cs);
 
 // Encodes a record and writes it with WriteRecord.
 template <typename Record>
