@@ -6,7 +6,8 @@
 // creates in memory; the writes to the first file created since the last
 // Reset() (the KRD working file, which the run creates before any other)
 // are only counted and then dropped. Later files (the block file) keep
-// their bytes, so that a run can read them back.
+// their bytes, so that a run can read them back. Both ask for buffered
+// writes, as the system's files do.
 #pragma once
 
 #include <cstring>
@@ -49,6 +50,7 @@ class MemoryDrawingFiles : public FileLayer {
   bool CanReplace(const std::string&) override { return true; }
   bool Remove(const std::string&) override { return true; }
   bool Rename(const std::string&, const std::string&) override { return true; }
+  bool WantsBufferedWrites() const override { return true; }
 
  private:
   const std::string* dxf_;
@@ -126,6 +128,8 @@ class NullSinkFiles : public FileLayer {
     return true;
   }
   bool Rename(const std::string&, const std::string&) override { return true; }
+  // As the system's files: the writer gathers records into large writes.
+  bool WantsBufferedWrites() const override { return true; }
 
  private:
   struct MemoryFile {

@@ -12,6 +12,7 @@
 #include "conversion/dxf_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -98,7 +99,63 @@ inline bool ParseCodeLine(const uint8_t* p, int16_t& value) {
   return true;
 }
 
+// The code of a code line of three characters as classic programs write it
+// ("  0", " 10", "100"), without branches on its digits. False for any
+// other form, which ParseCodeLine then reads.
+inline bool ParseThreeCharacterCode(const uint8_t* p, int16_t& value) {
+  unsigned d0 = static_cast<unsigned>(p[0]) - '0';
+  unsigned d1 = static_cast<unsigned>(p[1]) - '0';
+  unsigned d2 = static_cast<unsigned>(p[2]) - '0';
+  bool blank0 = p[0] == ' ';
+  bool blank1 = p[1] == ' ';
+  bool plain = (d2 < 10) & (blank1 ? blank0 : d1 < 10) & (blank0 | (d0 < 10));
+  if (!plain) return false;
+  value = static_cast<int16_t>((blank0 ? 0u : d0 * 100) + (blank1 ? 0u : d1 * 10) + d2);
+  return true;
+}
+
+// Copies a value line of `length` bytes into groupValue with its NUL. When
+// the block holds 32 bytes from `value` on, short values take one 32-byte
+// move (groupValue holds 256 bytes).
+inline void CopyValue(ConversionState& cs, const uint8_t* value, std::size_t length) {
+  char* target = cs.groupValue.data();
+#if defined(__SSE2__)
+  if (length < 32 && value + 32 <= cs.readBuffer.data() + kReadBufferSize) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
+  } else {
+    std::memcpy(target, value, length);
+  }
+#else
+  std::memcpy(target, value, length);
+#endif
+  target[length] = '\0';
+}
+
 enum class FastGroup { kRead, kFailed, kNotHere };
+
+// Completes a group found in the block: code line [code, codeEnd), value
+// line [value, valueEnd) with its first NUL (or null), next group at next.
+inline FastGroup TakeGroup(ConversionState& cs, const uint8_t* code, const uint8_t* codeEnd,
+                           const uint8_t* value, const uint8_t* valueEnd, const uint8_t* valueNul,
+                           const uint8_t* next) {
+  cs.readPosition = static_cast<uint16_t>(next - cs.readBuffer.data());
+  cs.dxfLineCount += 2;
+  int16_t parsed = 0;
+  if (!(codeEnd - code == 3 && ParseThreeCharacterCode(code, parsed)) && !ParseCodeLine(code, parsed)) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    return FastGroup::kFailed;
+  }
+  cs.groupCode = parsed;
+  std::size_t length = static_cast<std::size_t>(valueEnd - value);
+  CopyValue(cs, value, length);
+  // A NUL inside the line ends the value's text.
+  if (valueNul != nullptr) length = static_cast<std::size_t>(valueNul - value);
+  cs.groupValueLength = static_cast<uint16_t>(length);
+  return FastGroup::kRead;
+}
 
 // Reads the group at the read position when both its lines, their line ends
 // and the byte after them lie in the current block, and the lines are
@@ -108,6 +165,43 @@ inline FastGroup ReadGroupInBlock(ConversionState& cs) {
   const uint8_t* base = cs.readBuffer.data();
   const uint8_t* code = base + cs.readPosition;
   const uint8_t* end = base + cs.readCount;
+#if defined(__SSE2__)
+  // Most groups fit in 32 bytes: one look at them finds both line ends and
+  // the partners that follow them, without a loop.
+  if (end - code >= 64) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code + 16));
+    auto mask = [&](__m128i byte) {
+      return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, byte))) |
+             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, byte))) << 16;
+    };
+    const uint32_t crs = mask(_mm_set1_epi8('\r'));
+    const uint32_t lfs = mask(_mm_set1_epi8('\n'));
+    const uint32_t ends = crs | lfs;
+    // The line end at `at` (below 31) and its partners; the position after
+    // them, 32 or more when they may go on beyond the 32 bytes.
+    auto after = [&](unsigned at) {
+      uint32_t partners = (crs >> at & 1) != 0 ? lfs : crs;
+      return at + 1 + static_cast<unsigned>(__builtin_ctz(~(partners >> (at + 1))));
+    };
+    unsigned codeLength = static_cast<unsigned>(__builtin_ctz(ends | 0x80000000u));
+    if (codeLength < 31) {
+      unsigned valueStart = after(codeLength);
+      uint32_t later = valueStart < 31 ? ends & (~0u << valueStart) & 0x7FFFFFFFu : 0;
+      if (later != 0) {
+        unsigned valueEndAt = static_cast<unsigned>(__builtin_ctz(later));
+        unsigned nextAt = after(valueEndAt);
+        const uint8_t* next = nextAt < 32 ? code + nextAt : SkipLineEnd(code + valueEndAt, end);
+        if (next == end) return FastGroup::kNotHere;
+        uint32_t nuls = mask(zero) & (~0u << valueStart) & ((1u << valueEndAt) - 1);
+        const uint8_t* valueNul = nuls != 0 ? code + __builtin_ctz(nuls) : nullptr;
+        return TakeGroup(cs, code, code + codeLength, code + valueStart, code + valueEndAt, valueNul,
+                         next);
+      }
+    }
+  }
+#endif
   const uint8_t* codeNul = nullptr;
   const uint8_t* codeEnd = FindLineEnd(code, end, &codeNul);
   if (codeEnd == end || static_cast<std::size_t>(codeEnd - code) > kMaxLineLength) {
@@ -122,36 +216,7 @@ inline FastGroup ReadGroupInBlock(ConversionState& cs) {
   }
   const uint8_t* next = SkipLineEnd(valueEnd, end);
   if (next == end) return FastGroup::kNotHere;
-
-  cs.readPosition = static_cast<uint16_t>(next - base);
-  cs.dxfLineCount += 2;
-  int16_t parsed = 0;
-  if (!ParseCodeLine(code, parsed)) {
-    cs.conversionStatus = kStatusMalformedGroup;
-    return FastGroup::kFailed;
-  }
-  cs.groupCode = parsed;
-  std::size_t length = static_cast<std::size_t>(valueEnd - value);
-  char* target = cs.groupValue.data();
-#if defined(__SSE2__)
-  // Short values in one 32-byte move when the block holds 32 bytes there
-  // (groupValue holds 256).
-  if (length < 32 && value + 32 <= base + kReadBufferSize) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
-  } else {
-    std::memcpy(target, value, length);
-  }
-#else
-  std::memcpy(target, value, length);
-#endif
-  target[length] = '\0';
-  // A NUL inside the line ends the value's text.
-  if (valueNul != nullptr) length = static_cast<std::size_t>(valueNul - value);
-  cs.groupValueLength = static_cast<uint16_t>(length);
-  return FastGroup::kRead;
+  return TakeGroup(cs, code, codeEnd, value, valueEnd, valueNul, next);
 }
 
 // Reads one line into `line`, without its line end, and swallows the line
@@ -221,46 +286,54 @@ int RefillBuffer(ConversionState& cs) {
   return 1;
 }
 
+namespace {
+
+// The general path: one group line by line across blocks, with the refills,
+// the end of the file and the line limit. kRead or kFailed.
+[[gnu::noinline]] FastGroup ReadGroupByLines(ConversionState& cs) {
+  if (cs.readCount == 0) {
+    // The file ends between two groups: the drawing ends without 0 EOF.
+    cs.conversionStatus = kStatusEndsWithoutEof;
+    return FastGroup::kFailed;
+  }
+  if (!ReadLine(cs, cs.codeLine.data())) return FastGroup::kFailed;
+  if (!ReadLine(cs, cs.valueLine.data())) return FastGroup::kFailed;
+  int16_t code = 0;
+  if (!ParseDxfInteger(cs.codeLine.data(), code)) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    return FastGroup::kFailed;
+  }
+  cs.groupCode = code;
+  std::size_t length = strnlen(cs.valueLine.data(), kMaxLineLength);
+  std::memcpy(cs.groupValue.data(), cs.valueLine.data(), length + 1);
+  cs.groupValue[length] = '\0';
+  cs.groupValueLength = static_cast<uint16_t>(length);
+  return FastGroup::kRead;
+}
+
+[[gnu::noinline]] void PollProgress(ConversionState& cs) {
+  if (cs.ui != nullptr && cs.ui->TakeProgressTick()) cs.ui->UpdateProgress(cs.dxfLineCount);
+}
+
+}  // namespace
+
 void ReadGroup(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!RefillBuffer(cs)) return;
   for (;;) {
-    if ((cs.dxfLineCount & kProgressPollMask) == 0 && cs.ui != nullptr &&
-        cs.ui->TakeProgressTick()) {
-      cs.ui->UpdateProgress(cs.dxfLineCount);
-    }
-    if (cs.readCount == 0) {
-      // The file ends between two groups: the drawing ends without 0 EOF.
-      cs.conversionStatus = kStatusEndsWithoutEof;
-      return;
-    }
-    FastGroup fast = ReadGroupInBlock(cs);
-    if (fast == FastGroup::kFailed) return;
-    if (fast == FastGroup::kRead) {
-      if (cs.groupCode != kCommentGroupCode) return;
-      continue;
-    }
-    if (!ReadLine(cs, cs.codeLine.data())) return;
-    if (!ReadLine(cs, cs.valueLine.data())) return;
-    int16_t code = 0;
-    if (!ParseDxfInteger(cs.codeLine.data(), code)) {
-      cs.conversionStatus = kStatusMalformedGroup;
-      return;
-    }
-    cs.groupCode = code;
-    std::size_t length = strnlen(cs.valueLine.data(), kMaxLineLength);
-    std::memcpy(cs.groupValue.data(), cs.valueLine.data(), length + 1);
-    cs.groupValue[length] = '\0';
-    cs.groupValueLength = static_cast<uint16_t>(length);
-    if (code != kCommentGroupCode) return;
+    if ((cs.dxfLineCount & kProgressPollMask) == 0) PollProgress(cs);
+    FastGroup result = ReadGroupInBlock(cs);
+    if (result == FastGroup::kNotHere) result = ReadGroupByLines(cs);
+    if (result == FastGroup::kFailed) return;
+    if (cs.groupCode != kCommentGroupCode) return;
   }
 }
 
 namespace {
 
-// The keywords by their first character, each with its length, in index
-// order: LookupKeyword compares a value with these few only, terminating
-// NUL included, which is the whole-text comparison of the table.
+// The keywords by their first character, in index order: LookupKeyword
+// compares a value with these few only, terminating NUL included, which is
+// the whole-text comparison of the table.
 struct KeywordCandidates {
   std::array<std::array<int8_t, 6>, 256> index{};  // -1 ends a list
 };
@@ -281,26 +354,45 @@ constexpr KeywordCandidates MakeKeywordCandidates() {
 
 constexpr KeywordCandidates kKeywordCandidates = MakeKeywordCandidates();
 
-constexpr std::array<uint8_t, kDxfKeywordCount> MakeKeywordSizes() {
-  std::array<uint8_t, kDxfKeywordCount> sizes{};
+// Each keyword with its NUL as two little-endian words and the masks of
+// the bytes it covers, so that a comparison is two masked word compares.
+static_assert(std::endian::native == std::endian::little, "keyword words are little-endian");
+struct KeywordWords {
+  uint64_t word[2];
+  uint64_t mask[2];
+};
+
+constexpr std::array<KeywordWords, kDxfKeywordCount> MakeKeywordWords() {
+  std::array<KeywordWords, kDxfKeywordCount> words{};
   for (int i = 0; i < kDxfKeywordCount; ++i) {
+    KeywordWords& w = words[static_cast<std::size_t>(i)];
+    const char* text = DxfKeywords[i];
     std::size_t n = 0;
-    while (DxfKeywords[i][n] != '\0') ++n;
-    sizes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(n + 1);
+    while (text[n] != '\0') ++n;
+    for (std::size_t b = 0; b <= n; ++b) {  // the NUL included
+      uint64_t byte = static_cast<uint8_t>(text[b]);
+      w.word[b / 8] |= byte << (8 * (b % 8));
+      w.mask[b / 8] |= uint64_t{0xFF} << (8 * (b % 8));
+    }
   }
-  return sizes;
+  return words;
 }
 
-constexpr std::array<uint8_t, kDxfKeywordCount> kKeywordSizes = MakeKeywordSizes();
+constexpr std::array<KeywordWords, kDxfKeywordCount> kKeywordWords = MakeKeywordWords();
 
 }  // namespace
 
 void LookupKeyword(ConversionState& cs) {
   const char* value = cs.groupValue.data();
   // groupValue holds 256 bytes, more than the longest keyword with its NUL.
+  uint64_t first;
+  uint64_t second;
+  std::memcpy(&first, value, 8);
+  std::memcpy(&second, value + 8, 8);
   for (int8_t i : kKeywordCandidates.index[static_cast<uint8_t>(value[0])]) {
     if (i < 0) break;
-    if (std::memcmp(value, DxfKeywords[i], kKeywordSizes[static_cast<std::size_t>(i)]) == 0) {
+    const KeywordWords& w = kKeywordWords[static_cast<std::size_t>(i)];
+    if (((first & w.mask[0]) == w.word[0]) & ((second & w.mask[1]) == w.word[1])) {
       cs.keywordIndex = i;
       return;
     }
