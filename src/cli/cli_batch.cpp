@@ -19,13 +19,6 @@ namespace dxfkrd::cli {
 
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Creates the directory of path and its parents as needed.
 void CreateDirectoryOf(const std::string& path) {
   std::string directory = SplitPath(path, PathCase::kKeep).directory;

@@ -1,6 +1,7 @@
 // Shared pieces of the command-line front end.
 #include "cli/cli_common.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,13 @@ bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const
     return true;
   }
   return false;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string ProgressCounterText(int32_t files, int32_t lines) {
@@ -120,6 +128,13 @@ void Terminal::DrawProgress(int32_t files, int32_t lines) {
   if (!progressEnabled_) return;
   std::string text = ProgressCounterText(files, lines);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (text.empty()) {
+    // Nothing to show yet (no line read): the tick is given back, so that
+    // the first lines read show at once.
+    EraseLocked();
+    nextTickNs_.store(0, std::memory_order_relaxed);
+    return;
+  }
   std::fflush(stdout);
   std::fprintf(stderr, "\r%s\033[K", text.c_str());
   std::fflush(stderr);

@@ -44,6 +44,9 @@ bool WantsHelp(const std::vector<std::string>& args);
 bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                      std::string& value, bool& missing);
 
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The counter of DXF lines read, as the main window shows it: "12,345",
 // with "3 / " in front when files > 0; empty when lines <= 0.
 std::string ProgressCounterText(int32_t files, int32_t lines);

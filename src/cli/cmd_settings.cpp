@@ -66,7 +66,6 @@ const char* const kDrawingAreaNames[] = {"black", "white"};
 const char* const kInheritanceNames[] = {"layers", "blocks"};
 
 std::string ShowSettings(const ConversionSettings& s) {
-  std::vector<const char*> formatNames;
   std::string text;
   auto line = [&text](const char* key, const std::string& value, const char* meaning) {
     char buffer[512];
