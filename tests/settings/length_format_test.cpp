@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+
+#include "support/conversion_harness.h"
 
 namespace dxfkrd {
 namespace {
@@ -66,11 +69,21 @@ TEST(ParseLength, ThreePatternsInTheirOrder) {
 TEST(LengthFormat, SameTextsUnderACommaLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = previous != nullptr ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
+  // Without an installed German locale, one is compiled into a private
+  // locale directory.
+  test::TempDir locales;
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    std::string command = "localedef -c -i de_DE -f UTF-8 " + locales.path() + "/de_DE.UTF-8 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) is needed";
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  }
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',');
   EXPECT_EQ(FormatLength(8.267879, 30, kDecimalForm, 5), "8,26788");
   EXPECT_EQ(ParseLength("210.5"), 210.5);
   EXPECT_EQ(ParseLength("210,5"), 210.5);
   std::setlocale(LC_NUMERIC, saved.c_str());
+  ::unsetenv("LOCPATH");
 }
 
 }  // namespace
