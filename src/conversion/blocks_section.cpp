@@ -1,20 +1,133 @@
-// The BLOCKS section. For now the section is read over to its 0 ENDSEC; the
-// block list stays empty.
+// The BLOCKS section and the block file. A group of the KRD file lists its
+// attribute definitions before its elements, while a DXF block mixes ATTDEF
+// entities with the others in any order. So the elements of a block go to
+// the block file, a private temporary file beside the target, while the
+// attribute definitions go straight into the KRD file; at the end of the
+// block the block file's contents are appended. The block file is created
+// under a unique name at the first block, never over an existing file, is
+// emptied for every later block, and is removed by the conversion run at the
+// end of every run, whatever its outcome.
 #include "conversion/blocks_section.h"
 
+#include <cstring>
+#include <string>
+
+#include "conversion/conversion_run.h"
+#include "conversion/conversion_status.h"
 #include "conversion/dxf_reader.h"
+#include "conversion/group_table.h"
+#include "krd/krd_writer.h"
 
 namespace dxfkrd {
 
+namespace {
+
+enum BlockGroup { kBlockName, kBlockBaseX, kBlockBaseY };
+constexpr GroupRule kBlockRules[] = {
+    {2, Take::kText, 1132}, {10, Take::kLength, 1133}, {20, Take::kLength, 1134},
+};
+constexpr int kBlockRequired = 3;
+constexpr uint16_t kStatusBlockMissing = 1135;
+
+// Opens the block file empty: created beside the target at the first block
+// of the run, truncated for every later one.
+FileHandle OpenEmptyBlockFile(ConversionState& cs) {
+  if (!cs.blockFilePath.empty()) return cs.files->OpenReadWrite(cs.blockFilePath, true);
+  std::string directory;
+  std::string name = cs.targetPath;
+  std::size_t slash = cs.targetPath.rfind('/');
+  if (slash != std::string::npos) {
+    directory = slash == 0 ? "/" : cs.targetPath.substr(0, slash);
+    name = cs.targetPath.substr(slash + 1);
+  }
+  std::string path;
+  FileHandle file = cs.files->CreateUnique(directory, "." + name + ".blk", "", path);
+  if (file != kNoFile) cs.blockFilePath = path;
+  return file;
+}
+
+// Appends the whole block file to the KRD file through the copy buffer.
+void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
+  for (;;) {
+    long got = cs.files->Read(blockFile, cs.copyBuffer.data(), cs.copyBuffer.size());
+    if (got == 0) return;
+    if (got < 0) {
+      cs.conversionStatus = kStatusBlockFile;
+      return;
+    }
+    long put = cs.files->Write(cs.targetFile, cs.copyBuffer.data(), static_cast<std::size_t>(got));
+    if (put != got) {
+      cs.conversionStatus = kStatusBlockFile;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void ConvertBlocksSection(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  for (;;) {
-    ReadGroup(cs);
-    if (cs.conversionStatus != 0) return;
-    if (cs.groupCode != 0) continue;
-    LookupKeyword(cs);
-    if (cs.keywordIndex == kKeyEndsec) return;
+  ReadGroup(cs);
+  LookupKeyword(cs);
+  while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) ConvertBlock(cs);
+}
+
+void ConvertBlock(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  BeginBlock(cs);
+  while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) ConvertEntity(cs);
+  EndBlock(cs);
+}
+
+void BeginBlock(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kBlockRules, kBlockRequired, kStatusBlockMissing, groups)) return;
+
+  GroupHeader& header = cs.groupHeader;
+  header.attributes = AttributeFields{};
+  header.blockName = {};
+  const char* name = groups.Text(kBlockName);
+  std::memcpy(header.blockName.data(), name, strnlen(name, kBlockNameMaxLength));
+  WriteKrdRecord(cs, header, cs.targetFile);
+  if (cs.conversionStatus != 0) return;
+
+  cs.blockFile = OpenEmptyBlockFile(cs);
+  if (cs.blockFile == kNoFile) {
+    cs.conversionStatus = kStatusBlockFile;
+    return;
   }
+  cs.outputFile = cs.blockFile;
+  cs.offsetX = -groups.Real(kBlockBaseX);
+  cs.offsetY = -groups.Real(kBlockBaseY);
+}
+
+void EndBlock(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  WriteEndRecord(cs, cs.targetFile);
+  if (cs.conversionStatus != 0) return;
+
+  // Reopened to read it from its start. A close that fails may have lost
+  // elements of the block, so it fails the copy.
+  const bool closed = cs.files->Close(cs.blockFile);
+  cs.blockFile = kNoFile;
+  if (!closed) {
+    cs.conversionStatus = kStatusBlockFile;
+    return;
+  }
+  cs.blockFile = cs.files->OpenReadWrite(cs.blockFilePath, false);
+  if (cs.blockFile == kNoFile) {
+    cs.conversionStatus = kStatusBlockFile;
+    return;
+  }
+  CopyBlockFile(cs, cs.blockFile);
+  cs.files->Close(cs.blockFile);
+  cs.blockFile = kNoFile;
+  cs.outputFile = cs.targetFile;
+  if (cs.conversionStatus != 0) return;
+
+  WriteEndRecord(cs, cs.targetFile);
+  SkipToNextEntity(cs);
 }
 
 }  // namespace dxfkrd

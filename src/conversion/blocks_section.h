@@ -9,4 +9,20 @@ namespace dxfkrd {
 // Called with 2 BLOCKS current; returns with 0 ENDSEC current.
 void ConvertBlocksSection(ConversionState& cs);
 
+// One block, from its group 0 (taken as BLOCK whatever its keyword) to the
+// group 0 after its ENDBLK.
+void ConvertBlock(ConversionState& cs);
+
+// Reads the BLOCK's groups, writes its group header to the KRD file and
+// sends the output to a freshly emptied block file, with the offset set to
+// the negated base point. Status 3 when the block file cannot be created or
+// opened.
+void BeginBlock(ConversionState& cs);
+
+// At the block's 0 ENDBLK: closes the group's attribute definitions, copies
+// the block file's elements into the KRD file, closes the group and reads
+// over the ENDBLK. Status 3 when the block file cannot be reopened or the
+// copy moves fewer bytes than asked.
+void EndBlock(ConversionState& cs);
+
 }  // namespace dxfkrd

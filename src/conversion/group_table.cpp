@@ -11,7 +11,9 @@ namespace dxfkrd {
 
 namespace {
 
-void TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReadout& out) {
+// Takes the current group's value; false (with the status set) when the
+// rule forbids the value read.
+bool TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReadout& out) {
   switch (rule.take) {
     case Take::kLayer:
       out.integer[index] = FindLayer(cs, cs.groupValue.data());
@@ -22,6 +24,10 @@ void TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReado
     case Take::kInteger:
       ParseIntValue(cs);
       out.integer[index] = cs.intValue;
+      if (rule.negativeStatus != 0 && cs.intValue < 0) {
+        cs.conversionStatus = rule.negativeStatus;
+        return false;
+      }
       break;
     case Take::kReal:
       ParseRealValue(cs);
@@ -44,6 +50,7 @@ void TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReado
       out.real[index] = dxfAngleToRadians(cs.realValue);
       break;
   }
+  return true;
 }
 
 }  // namespace
@@ -69,7 +76,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
         return false;
       }
       out.seen[i] = 1;
-      TakeValue(cs, rules[i], i, out);
+      if (!TakeValue(cs, rules[i], i, out)) return false;
       break;
     }
   }

@@ -34,6 +34,9 @@ struct GroupRule {
   int16_t code;
   Take take;
   uint16_t duplicateStatus;
+  // For Take::kInteger: when not 0, a negative value sets this status as
+  // soon as the group is read.
+  uint16_t negativeStatus = 0;
 };
 
 // The values of one object's tracked groups, by position in its table.
@@ -52,8 +55,9 @@ struct GroupReadout {
 // Reads the current object's groups up to the next group with code 0 (or,
 // when stopCode is not 0, also up to a group with that code), and looks up
 // the keyword of a code-0 group. Returns true when the object is complete;
-// false with conversionStatus set otherwise (repeated group, missing
-// required group when missingStatus is not 0, or a reader error). Does
+// false with conversionStatus set otherwise (repeated group, negative
+// value where the rule forbids one, missing required group when
+// missingStatus is not 0, or a reader error). Does
 // nothing and returns false when the status is already non-zero.
 bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int requiredCount,
                       uint16_t missingStatus, GroupReadout& out, int16_t stopCode = 0);

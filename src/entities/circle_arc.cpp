@@ -1,13 +1,59 @@
-// CIRCLE and ARC.
-// Not converted yet: the entity is read over.
-#include "entities/entity_converters.h"
+// CIRCLE and ARC. A KRD circle or arc is described by points only: the
+// centre, a radius point at angle 0 (right of the centre), and for an arc
+// its start and end points, which it joins counter-clockwise as the arc
+// sense record 1.0 says. Centre z, thickness and extrusion are ignored.
+#include <cmath>
 
-#include "conversion/conversion_run.h"
+#include "entities/entity_converters.h"
+#include "entities/simple_entity.h"
+#include "krd/krd_records.h"
 
 namespace dxfkrd {
 
-void ConvertCircle(ConversionState& cs) { ReadOverEntity(cs); }
+namespace {
 
-void ConvertArc(ConversionState& cs) { ReadOverEntity(cs); }
+enum CircleRule { kCircleLayer, kCircleX, kCircleY, kCircleRadius };
+constexpr GroupRule kCircleGroups[] = {
+    {8, Take::kLayer, 1014},  {10, Take::kX, 1015},    {20, Take::kY, 1016},
+    {40, Take::kLength, 1017}, {6, Take::kText, 1018}, {62, Take::kInteger, 1019},
+};
+
+void CircleRecords(const GroupReadout& g, ElementRecordList& records) {
+  const double cx = g.Real(kCircleX);
+  const double cy = g.Real(kCircleY);
+  const double r = g.Real(kCircleRadius);
+  records.Add(0, kPointCentre, cx, cy);
+  records.Add(1, kPointRadius, cx + r, cy);
+}
+
+constexpr SimpleEntityKind kCircle = {kCircleGroups, 4, 1020, kElementCircle, 0, CircleRecords};
+
+enum ArcRule { kArcLayer, kArcX, kArcY, kArcRadius, kArcStart, kArcEnd };
+constexpr GroupRule kArcGroups[] = {
+    {8, Take::kLayer, 1021},   {10, Take::kX, 1022},     {20, Take::kY, 1023},
+    {40, Take::kLength, 1024}, {50, Take::kAngle, 1025}, {51, Take::kAngle, 1026},
+    {6, Take::kText, 1027},    {62, Take::kInteger, 1028},
+};
+
+void ArcRecords(const GroupReadout& g, ElementRecordList& records) {
+  const double cx = g.Real(kArcX);
+  const double cy = g.Real(kArcY);
+  const double r = g.Real(kArcRadius);
+  const double a = g.Real(kArcStart);
+  const double b = g.Real(kArcEnd);
+  records.Add(0, kPointCentre, cx, cy);
+  records.Add(1, kPointRadius, cx + r, cy);
+  records.Add(2, kPointArcEnd, cx + r * std::cos(a), cy + r * std::sin(a));
+  records.Add(3, kPointArcEnd, cx + r * std::cos(b), cy + r * std::sin(b));
+  records.arcSense = true;
+}
+
+constexpr SimpleEntityKind kArc = {kArcGroups, 6, 1029, kElementArc, 0, ArcRecords};
+
+}  // namespace
+
+void ConvertCircle(ConversionState& cs) { ConvertSimpleEntity(cs, kCircle); }
+
+void ConvertArc(ConversionState& cs) { ConvertSimpleEntity(cs, kArc); }
 
 }  // namespace dxfkrd

@@ -1,11 +1,149 @@
-// INSERT with its attributes.
-// Not converted yet: the entity is read over.
-#include "entities/entity_converters.h"
+// INSERT with its ATTRIB entities and SEQEND. Every copy of the insert's
+// array becomes a group reference that names the block and holds the
+// placement of the block's coordinates on the page, followed by the
+// insert's attribute values and an end record. The attribute values are read
+// once into the attribute buffer as finished records and repeated for every
+// copy with one write.
+#include <cstring>
 
 #include "conversion/conversion_run.h"
+#include "conversion/dxf_reader.h"
+#include "conversion/group_table.h"
+#include "entities/dxf_text.h"
+#include "entities/entity_converters.h"
+#include "entities/placement_transform.h"
+#include "krd/attribute_mapping.h"
+#include "krd/krd_writer.h"
 
 namespace dxfkrd {
 
-void ConvertInsert(ConversionState& cs) { ReadOverEntity(cs); }
+namespace {
+
+enum InsertGroup { kInsertLayer, kInsertBlock, kInsertX, kInsertY, kInsertColumns, kInsertRows,
+                   kInsertColumnSpacing, kInsertRowSpacing, kInsertAttributes, kInsertRotation,
+                   kInsertScaleX, kInsertScaleY, kInsertLineType, kInsertColour };
+constexpr GroupRule kInsertRules[] = {
+    {8, Take::kLayer, 1084},    {2, Take::kText, 1085},     {10, Take::kX, 1086},
+    {20, Take::kY, 1087},       {70, Take::kInteger, 1088}, {71, Take::kInteger, 1089},
+    {44, Take::kLength, 1090},  {45, Take::kLength, 1091},  {66, Take::kInteger, 1092},
+    {50, Take::kAngle, 1093},   {41, Take::kReal, 1094},    {42, Take::kReal, 1095},
+    {6, Take::kText, 1096},     {62, Take::kInteger, 1097},
+};
+constexpr int kInsertRequired = 4;
+constexpr uint16_t kStatusInsertMissing = 1098;
+constexpr uint16_t kStatusNoSeqend = 1099;
+
+enum AttribGroup { kAttribTag, kAttribValue };
+constexpr GroupRule kAttribRules[] = {{2, Take::kText, 1138}, {1, Take::kText, 1139}};
+constexpr int kAttribRequired = 2;
+constexpr uint16_t kStatusAttribMissing = 1140;
+
+// Group references own their colour, line type and layer, always.
+constexpr uint16_t kReferenceFlags = 0x6C;
+constexpr char kReferenceSourceName[] = "*";
+
+// Reads one ATTRIB up to the next group 0, looks up its keyword and builds
+// its attribute record in the record template.
+void ReadAttrib(ConversionState& cs) {
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kAttribRules, kAttribRequired, kStatusAttribMissing, groups)) return;
+  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), groups.Text(kAttribValue));
+}
+
+// Reads the ATTRIBs that follow an insert and keeps the first ones that fit
+// the limits of the attribute buffer; returns the bytes kept. The rest are
+// read and dropped.
+std::size_t CollectAttributes(ConversionState& cs) {
+  std::size_t kept = 0;
+  std::size_t counted = 0;
+  bool keeping = true;
+  while (cs.conversionStatus == 0) {
+    ReadAttrib(cs);
+    if (cs.conversionStatus != 0) break;
+    ++counted;
+    const std::size_t length = cs.attributeRecord.recordLength;
+    keeping = keeping && counted <= kMaxInsertAttributes && kept + length < kAttributeBufferSize;
+    if (keeping) kept += EncodeRecord(cs.attributeRecord, cs.attributeBuffer.data() + kept);
+    if (cs.keywordIndex != kKeyAttrib) break;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void ConvertInsert(ConversionState& cs) {
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kInsertRules, kInsertRequired, kStatusInsertMissing, groups)) return;
+
+  const int16_t layerNumber = groups.Integer(kInsertLayer);
+  const bool attributesFollow = groups.Integer(kInsertAttributes, 0) != 0;
+  std::size_t attributeBytes = 0;
+  if (attributesFollow && cs.keywordIndex == kKeyAttrib) {
+    attributeBytes = CollectAttributes(cs);
+    if (cs.conversionStatus != 0) return;
+  }
+
+  GroupReference& reference = cs.groupReference;
+  AttributeFields& attributes = reference.attributes;
+  attributes = AttributeFields{};
+  attributes.attributeFlags = kReferenceFlags;
+  const bool colourCounts = cs.inheritByBlocks == 1 && groups.Seen(kInsertColour);
+  attributes.colour1 = ResolveColour(cs, groups.Integer(kInsertColour), colourCounts, layerNumber);
+  attributes.colour2 = attributes.colour1;
+  attributes.lineTypeNumber = ResolveLineType(cs, groups.Text(kInsertLineType),
+                                              groups.Seen(kInsertLineType), layerNumber);
+  attributes.layerNumber = layerNumber;
+  reference.sourceName = {};
+  std::memcpy(reference.sourceName.data(), kReferenceSourceName, sizeof kReferenceSourceName);
+  const char* blockName = groups.Text(kInsertBlock);
+  const std::size_t nameLength = strnlen(blockName, kBlockNameMaxLength);
+  std::memcpy(reference.blockName.data(), blockName, nameLength);
+  reference.blockName[nameLength] = '\0';
+
+  const double x = groups.Real(kInsertX);
+  const double y = groups.Real(kInsertY);
+  const int16_t columns = groups.Integer(kInsertColumns, 1);
+  const int16_t rows = groups.Integer(kInsertRows, 1);
+  const double rotation = groups.Real(kInsertRotation, 0.0);
+  const double scaleX = groups.Real(kInsertScaleX, 1.0);
+  const double scaleY = groups.Real(kInsertScaleY, 1.0);
+
+  // The spacing vectors of the array, turned by the rotation.
+  PlacementTransform turn;
+  resetTransform(turn);
+  rotateTransform(turn, rotation);
+  PlanePoint columnStep;
+  PlanePoint rowStep;
+  transformPoint(columnStep, PlanePoint{groups.Real(kInsertColumnSpacing), 0.0}, turn);
+  transformPoint(rowStep, PlanePoint{0.0, groups.Real(kInsertRowSpacing)}, turn);
+
+  bool firstCopy = true;
+  for (int16_t i = 0; i < rows && cs.conversionStatus == 0; ++i) {
+    for (int16_t j = 0; j < columns && cs.conversionStatus == 0; ++j) {
+      PlacementTransform& t = reference.placement;
+      resetTransform(t);
+      scaleTransform(t, scaleX, scaleY);
+      rotateTransform(t, rotation);
+      const double di = i;
+      const double dj = j;
+      translateTransform(t, (di * rowStep.x + dj * columnStep.x) + x,
+                         (di * rowStep.y + dj * columnStep.y) + y);
+      WriteKrdRecord(cs, reference, cs.outputFile);
+      if (attributesFollow) {
+        WriteRecord(cs, cs.attributeBuffer.data(), attributeBytes, cs.outputFile);
+        if (firstCopy) {
+          if (cs.conversionStatus != 0) return;
+          if (cs.keywordIndex != kKeySeqend) {
+            cs.conversionStatus = kStatusNoSeqend;
+            return;
+          }
+          SkipToNextEntity(cs);
+        }
+      }
+      WriteEndRecord(cs, cs.outputFile);
+      firstCopy = false;
+    }
+  }
+}
 
 }  // namespace dxfkrd

@@ -1,11 +1,223 @@
-// POLYLINE with its vertices.
-// Not converted yet: the entity is read over.
-#include "entities/entity_converters.h"
-
+// POLYLINE with its VERTEX entities and SEQEND. A plain polyline becomes
+// path elements of straight segments and bulge arcs, written while it is
+// read with only its first vertex and the current one in hand; a long one is
+// split into elements of at most 2000 segments. A polygon mesh becomes one
+// path per row of vertices and, from the second row on, the segments that
+// join each row to the row before; two rows are kept in the mesh row store.
+// Other polylines (3-D polylines, polyface meshes) are read to their end and
+// produce nothing.
 #include "conversion/conversion_run.h"
+#include "conversion/dxf_reader.h"
+#include "conversion/group_table.h"
+#include "entities/entity_converters.h"
+#include "krd/attribute_mapping.h"
+#include "krd/krd_writer.h"
 
 namespace dxfkrd {
 
-void ConvertPolyline(ConversionState& cs) { ReadOverEntity(cs); }
+namespace {
+
+enum PolylineGroup { kPolyLayer, kPolyFlags, kPolyStartWidth, kPolyEndWidth, kPolyRows,
+                     kPolyColumns, kPolyDensityM, kPolyDensityN, kPolyLineType, kPolyColour };
+constexpr GroupRule kPolylineRules[] = {
+    {8, Take::kLayer, 1072},    {70, Take::kInteger, 1073}, {40, Take::kLength, 1074},
+    {41, Take::kLength, 1075},  {71, Take::kInteger, 1076}, {72, Take::kInteger, 1077},
+    {73, Take::kInteger, 1078}, {74, Take::kInteger, 1079}, {6, Take::kText, 1080},
+    {62, Take::kInteger, 1081},
+};
+constexpr int kPolylineRequired = 1;
+constexpr uint16_t kStatusPolylineMissing = 1082;
+constexpr uint16_t kStatusNoSeqend = 1083;
+
+enum VertexGroup { kVertexX, kVertexY, kVertexBulge, kVertexFlags };
+constexpr GroupRule kVertexRules[] = {
+    {10, Take::kX, 1000}, {20, Take::kY, 1001}, {42, Take::kReal, 1002}, {70, Take::kInteger, 1003},
+};
+constexpr int kVertexRequired = 2;
+constexpr uint16_t kStatusVertexMissing = 1004;
+
+constexpr int16_t kPolylineClosed = 0x01;
+constexpr int16_t kFirstMeshFlag = 8;  // flags from here on: not a plain polyline
+constexpr uint16_t kVertexSkipFlags = 0x01 | 0x08 | 0x10;
+constexpr uint16_t kMarkBulge = 0x01;
+constexpr uint16_t kMarkSkip = 0x02;
+
+constexpr long kSegmentsPerElement = 2000;
+constexpr int16_t kMaxMeshColumns = 1000;
+constexpr std::size_t kMeshHalf = kMeshRowStoreSize / 2;
+
+// Reads one VERTEX up to the next group 0 and looks up its keyword. Marks
+// are cleared; x, y and bulge change only when their groups are present.
+void ReadVertex(ConversionState& cs, VertexRecord& vertex) {
+  vertex.vertexMarks = 0;
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kVertexRules, kVertexRequired, kStatusVertexMissing, groups)) return;
+  vertex.x = groups.Real(kVertexX);
+  vertex.y = groups.Real(kVertexY);
+  if (groups.Seen(kVertexBulge)) {
+    vertex.bulge = static_cast<float>(groups.Real(kVertexBulge));
+    vertex.vertexMarks |= kMarkBulge;
+  }
+  if (groups.Seen(kVertexFlags) &&
+      (static_cast<uint16_t>(groups.Integer(kVertexFlags)) & kVertexSkipFlags) != 0) {
+    vertex.vertexMarks |= kMarkSkip;
+  }
+}
+
+// One point record at a vertex, to outputFile.
+void WriteVertexPoint(ConversionState& cs, const VertexRecord& vertex, uint16_t pointKind) {
+  WritePointRecord(cs, 0, pointKind, vertex.x, vertex.y);
+}
+
+// The records of one segment ending at target, shaped by the bulge of the
+// vertex where it begins: a bulge arc when a non-zero bulge was given, else a
+// straight line.
+void WriteSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
+                  float startBulge) {
+  if ((startMarks & kMarkBulge) == 0 || startBulge == 0.0f) {
+    WriteVertexPoint(cs, target, kPointNext);
+    return;
+  }
+  WriteVertexPoint(cs, target, kPointBulgeEnd);
+  const double b = startBulge;
+  cs.bulgeRecord.sense = b > 0.0 ? 1.0 : -1.0;
+  cs.bulgeRecord.centreOffset = (1.0 - b * b) / (4.0 * b);
+  WriteKrdRecord(cs, cs.bulgeRecord, cs.outputFile);
+}
+
+// Starts a path element at a point.
+void StartPath(ConversionState& cs, const AttributeFields& attributes, const VertexRecord& at) {
+  WriteElementHeader(cs, attributes, kElementPolyline);
+  WriteVertexPoint(cs, at, kPointFirst);
+}
+
+// A plain polyline: one path element per 2000 segments, the closing
+// segment of a closed one last.
+void ConvertPlainPolyline(ConversionState& cs, const AttributeFields& attributes, bool closed) {
+  if (cs.keywordIndex != kKeyVertex) return;
+  VertexRecord first;
+  VertexRecord current;
+  uint16_t marks = 0;
+  float bulge = 0.0f;
+  long count = 0;
+  while (cs.keywordIndex == kKeyVertex && cs.conversionStatus == 0) {
+    if (count == 0) {
+      ReadVertex(cs, first);
+      if (cs.conversionStatus != 0) return;
+      current.x = first.x;
+      current.y = first.y;
+      marks = first.vertexMarks;
+      bulge = first.bulge;
+    }
+    if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
+    if (count == 0) {
+      count = 1;
+      continue;
+    }
+    ReadVertex(cs, current);
+    if (cs.conversionStatus != 0) return;
+    WriteSegment(cs, current, marks, bulge);
+    marks = current.vertexMarks;
+    bulge = current.bulge;
+    ++count;
+    if (count % kSegmentsPerElement == 0) WriteEndRecord(cs, cs.outputFile);
+  }
+  if (cs.conversionStatus != 0) return;
+  if (closed) {
+    if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
+    WriteSegment(cs, first, marks, bulge);
+    WriteEndRecord(cs, cs.outputFile);
+    return;
+  }
+  if (count == 1) WriteVertexPoint(cs, first, kPointNext);
+  if (count % kSegmentsPerElement != 0) WriteEndRecord(cs, cs.outputFile);
+}
+
+// A polygon mesh: rows go into alternate halves of the mesh row store.
+void ConvertMesh(ConversionState& cs, AttributeFields attributes, int16_t columns) {
+  attributes.lineWidth = 0.0;
+  const std::size_t count = static_cast<std::size_t>(columns);
+  std::size_t rowBase = 0;
+  bool firstRow = true;
+  while (cs.keywordIndex == kKeyVertex && cs.conversionStatus == 0) {
+    // A row is always read to its full count; skipped vertices are
+    // overwritten by the next one.
+    for (std::size_t j = 0; j < count;) {
+      VertexRecord& vertex = cs.meshRowStore[rowBase + j];
+      ReadVertex(cs, vertex);
+      if (cs.conversionStatus != 0) return;
+      if ((vertex.vertexMarks & kMarkSkip) == 0) ++j;
+    }
+    WriteElementHeader(cs, attributes, kElementPolyline);
+    for (std::size_t j = 0; j < count; ++j) {
+      WriteVertexPoint(cs, cs.meshRowStore[rowBase + j], j == 0 ? kPointFirst : kPointNext);
+    }
+    WriteEndRecord(cs, cs.outputFile);
+    const std::size_t otherBase = (rowBase + kMeshHalf) % kMeshRowStoreSize;
+    if (!firstRow) {
+      WriteElementHeader(cs, attributes, kElementMeshColumns);
+      for (std::size_t j = 0; j < count; ++j) {
+        WriteVertexPoint(cs, cs.meshRowStore[rowBase + j], kPointFirst);
+        WriteVertexPoint(cs, cs.meshRowStore[otherBase + j], kPointNext);
+      }
+      WriteEndRecord(cs, cs.outputFile);
+    }
+    firstRow = false;
+    rowBase = otherBase;
+  }
+}
+
+// A polyline that is not converted: its vertices are read and dropped.
+void DiscardVertices(ConversionState& cs) {
+  VertexRecord scratch;
+  while (cs.keywordIndex == kKeyVertex && cs.conversionStatus == 0) ReadVertex(cs, scratch);
+}
+
+}  // namespace
+
+void ConvertPolyline(ConversionState& cs) {
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kPolylineRules, kPolylineRequired, kStatusPolylineMissing, groups)) {
+    return;
+  }
+  EntityAttributes entity;
+  entity.layerNumber = groups.Integer(kPolyLayer);
+  entity.colourGiven = groups.Seen(kPolyColour);
+  entity.colourNumber = groups.Integer(kPolyColour);
+  entity.lineTypeGiven = groups.Seen(kPolyLineType);
+  entity.lineTypeName = groups.Text(kPolyLineType);
+  AttributeFields attributes = ResolveAttributes(cs, entity);
+
+  const double startWidth = groups.Real(kPolyStartWidth);
+  const double endWidth = groups.Real(kPolyEndWidth);
+  const bool hasStart = groups.Seen(kPolyStartWidth);
+  const bool hasEnd = groups.Seen(kPolyEndWidth);
+  if (hasStart && hasEnd) {
+    attributes.lineWidth = 0.5 * (startWidth + endWidth);
+  } else if (hasStart) {
+    attributes.lineWidth = startWidth;
+  } else if (hasEnd) {
+    attributes.lineWidth = 0.5 * endWidth;
+  } else {
+    attributes.lineWidth = 0.0;
+  }
+
+  const int16_t flags = groups.Integer(kPolyFlags);
+  const int16_t columns = groups.Integer(kPolyColumns);
+  if (flags < kFirstMeshFlag) {
+    ConvertPlainPolyline(cs, attributes, (flags & kPolylineClosed) != 0);
+  } else if (columns >= 1 && columns <= kMaxMeshColumns) {
+    ConvertMesh(cs, attributes, columns);
+  } else {
+    DiscardVertices(cs);
+  }
+
+  if (cs.conversionStatus != 0) return;
+  if (cs.keywordIndex != kKeySeqend) {
+    cs.conversionStatus = kStatusNoSeqend;
+    return;
+  }
+  SkipToNextEntity(cs);
+}
 
 }  // namespace dxfkrd

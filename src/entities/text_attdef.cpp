@@ -1,13 +1,113 @@
-// TEXT and ATTDEF.
-// Not converted yet: the entity is read over.
-#include "entities/entity_converters.h"
+// TEXT and ATTDEF. A TEXT becomes a text element in the standard font: its
+// height, width, slant, mirroring, rotation and insertion point are all
+// carried by one placement transform; justification is not used. An ATTDEF
+// becomes an attribute record written straight to the KRD file, so that
+// inside a block it lands ahead of the block's elements, which go through
+// the block file.
+#include <cmath>
+#include <cstring>
 
-#include "conversion/conversion_run.h"
+#include "conversion/group_table.h"
+#include "entities/dxf_text.h"
+#include "entities/entity_converters.h"
+#include "entities/placement_transform.h"
+#include "krd/attribute_mapping.h"
+#include "krd/krd_writer.h"
 
 namespace dxfkrd {
 
-void ConvertText(ConversionState& cs) { ReadOverEntity(cs); }
+namespace {
 
-void ConvertAttdef(ConversionState& cs) { ReadOverEntity(cs); }
+constexpr double kDegreeFactor = 0.01745329251994;
+constexpr double kMaxObliqueDegrees = 60.0;
+constexpr uint16_t kTextBackward = 2;
+constexpr uint16_t kTextUpsideDown = 4;
+
+enum TextGroup { kTextLayer, kTextX, kTextY, kTextHeight, kTextValue, kTextRotation,
+                 kTextOblique, kTextWidth, kTextFlags, kTextLineType, kTextColour };
+constexpr GroupRule kTextRules[] = {
+    {8, Take::kLayer, 1060},   {10, Take::kX, 1061},     {20, Take::kY, 1062},
+    {40, Take::kLength, 1063}, {1, Take::kText, 1064},   {50, Take::kAngle, 1065},
+    {51, Take::kReal, 1066},   {41, Take::kReal, 1067},  {71, Take::kInteger, 1068},
+    {6, Take::kText, 1069},    {62, Take::kInteger, 1070},
+};
+constexpr int kTextRequired = 5;
+constexpr uint16_t kStatusTextMissing = 1071;
+
+enum AttdefGroup { kAttdefTag, kAttdefPrompt, kAttdefDefault };
+constexpr GroupRule kAttdefRules[] = {
+    {2, Take::kText, 1100}, {3, Take::kText, 1101}, {1, Take::kText, 1102},
+};
+constexpr int kAttdefRequired = 1;
+constexpr uint16_t kStatusAttdefMissing = 1103;
+
+// The oblique angle in radians, limited to plus or minus 60 degrees.
+double ObliqueRadians(double degrees) {
+  double limited = degrees;
+  if (degrees < -kMaxObliqueDegrees) {
+    limited = -kMaxObliqueDegrees;
+  } else if (degrees > kMaxObliqueDegrees) {
+    limited = kMaxObliqueDegrees;
+  }
+  return limited * kDegreeFactor;
+}
+
+}  // namespace
+
+// Element header, text, text format and end record of one TEXT, to
+// outputFile.
+void ConvertText(ConversionState& cs) {
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kTextRules, kTextRequired, kStatusTextMissing, groups)) return;
+
+  EntityAttributes entity;
+  entity.layerNumber = groups.Integer(kTextLayer);
+  entity.colourGiven = groups.Seen(kTextColour);
+  entity.colourNumber = groups.Integer(kTextColour);
+  entity.lineTypeGiven = groups.Seen(kTextLineType);
+  entity.lineTypeName = groups.Text(kTextLineType);
+  const AttributeFields attributes = ResolveAttributes(cs, entity);
+
+  const double x = groups.Real(kTextX);
+  const double y = groups.Real(kTextY);
+  const double height = groups.Real(kTextHeight);
+  const double rotation = groups.Real(kTextRotation, 0.0);
+  const double oblique = groups.Seen(kTextOblique) ? ObliqueRadians(groups.Real(kTextOblique)) : 0.0;
+  const double widthFactor = groups.Real(kTextWidth, 1.0);
+  const int16_t flags = groups.Integer(kTextFlags, 0);
+
+  TextRecord& text = cs.textRecord;
+  std::size_t n = TranslateDxfText(groups.Text(kTextValue), text.text.data(), kMaxRecordText + 1);
+  text.recordLength = TextRecordLength(n);
+
+  TextFormatRecord& format = cs.textFormatRecord;
+  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
+  format.fontName[kStandardFontSize - 1] = '\0';
+  format.attributes = attributes;
+  PlacementTransform& t = format.placement;
+  resetTransform(t);
+  if ((flags & kTextUpsideDown) != 0) mirrorTransformY(t);
+  if ((flags & kTextBackward) != 0) mirrorTransformX(t);
+  scaleTransform(t, height * cs.fontWidthFactor * widthFactor, height);
+  shearTransform(t, std::tan(oblique));
+  rotateTransform(t, rotation);
+  translateTransform(t, x, y);
+
+  WriteElementHeader(cs, attributes, kElementText);
+  WriteKrdRecord(cs, text, cs.outputFile);
+  WriteKrdRecord(cs, format, cs.outputFile);
+  WriteEndRecord(cs, cs.outputFile);
+}
+
+// One attribute record, to targetFile: the prompt as its text, else the
+// default value, else nothing.
+void ConvertAttdef(ConversionState& cs) {
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kAttdefRules, kAttdefRequired, kStatusAttdefMissing, groups)) return;
+  const char* text = groups.Text(kAttdefPrompt);
+  if (text[0] == '\0') text = groups.Text(kAttdefDefault);
+  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttdefTag), text);
+  WriteKrdRecord(cs, cs.attributeRecord, cs.targetFile);
+}
 
 }  // namespace dxfkrd

@@ -46,6 +46,13 @@ std::string PointKindName(uint16_t kind) {
 
 std::string DescribeRecord(const KrdRecordView& r) {
   std::string at = "@" + std::to_string(r.offset) + " ";
+  // Point kinds 2 and 3 share their numbers with group headers and
+  // references; the length tells them apart.
+  if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
+    PointRecord p = PointOf(r);
+    return at + "point " + std::to_string(r.kind) + " " + PointKindName(r.kind) + " (" +
+           FormatReal(p.x) + ", " + FormatReal(p.y) + ")";
+  }
   switch (r.kind) {
     case kKindElementHeader:
       if (r.length == kElementHeaderSize) {
@@ -94,11 +101,6 @@ std::string DescribeRecord(const KrdRecordView& r) {
       }
       break;
     default:
-      if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
-        PointRecord p = PointOf(r);
-        return at + "point " + std::to_string(r.kind) + " " + PointKindName(r.kind) + " (" +
-               FormatReal(p.x) + ", " + FormatReal(p.y) + ")";
-      }
       break;
   }
   return at + "record kind " + std::to_string(r.kind) + ", " + std::to_string(r.length) + " bytes";

@@ -35,11 +35,11 @@ TEST(CliConvert, ErrorReport) {
                   test::DrawingWithEntities({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}}));
   test::WriteFile(dir.File("a.krd"), "keep me");
   auto result = RunCli({"convert", dir.File("a.dxf")});
-  // Before LINE has a converter it is read over, and the file converts.
-  if (result.exitCode == 0) GTEST_SKIP() << "LINE is not converted yet";
+  // The missing group is noticed at the group 0 after the LINE: line 16
+  // holds its keyword.
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
-            "Conversion stopped due to an error!\nError status: 1013\nLast line processed: 14\n"
+            "Conversion stopped due to an error!\nError status: 1013\nLast line processed: 16\n"
             "LINE without one of the groups 8, 10, 20, 11, 21\n");
   EXPECT_EQ(test::ReadFile(dir.File("a.krd")), "keep me");
 }

@@ -1,0 +1,58 @@
+// The simple entity conversion: group loop, attribute fields, element.
+#include "entities/simple_entity.h"
+
+#include "krd/attribute_mapping.h"
+#include "krd/krd_writer.h"
+
+namespace dxfkrd {
+
+namespace {
+
+constexpr int16_t kLayerGroupCode = 8;
+constexpr int16_t kLineTypeGroupCode = 6;
+constexpr int16_t kColourGroupCode = 62;
+
+int RuleOf(std::span<const GroupRule> groups, int16_t code) {
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].code == code) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
+  if (cs.conversionStatus != 0) return;
+  GroupReadout groups;
+  if (!ReadObjectGroups(cs, kind.groups, kind.requiredCount, kind.missingStatus, groups)) return;
+
+  const int layerRule = RuleOf(kind.groups, kLayerGroupCode);
+  const int lineTypeRule = RuleOf(kind.groups, kLineTypeGroupCode);
+  const int colourRule = RuleOf(kind.groups, kColourGroupCode);
+  EntityAttributes entity;
+  entity.layerNumber = groups.Integer(layerRule);
+  entity.colourGiven = groups.Seen(colourRule);
+  entity.colourNumber = groups.Integer(colourRule);
+  entity.lineTypeGiven = groups.Seen(lineTypeRule);
+  entity.lineTypeName = groups.Text(lineTypeRule);
+  AttributeFields attributes = ResolveAttributes(cs, entity);
+  attributes.reserved = 0;
+  attributes.fillFlag = kind.fillFlag;
+  attributes.lineWidth = 0.0;
+
+  ElementRecordList records;
+  kind.records(groups, records);
+
+  WriteElementHeader(cs, attributes, kind.elementKind);
+  for (int i = 0; i < records.pointCount; ++i) {
+    const ElementRecordList::Point& point = records.points[static_cast<std::size_t>(i)];
+    WritePointRecord(cs, point.slot, point.pointKind, point.x, point.y);
+  }
+  if (records.arcSense) {
+    cs.arcSenseRecord.sense = 1.0;
+    WriteKrdRecord(cs, cs.arcSenseRecord, cs.outputFile);
+  }
+  WriteEndRecord(cs, cs.outputFile);
+}
+
+}  // namespace dxfkrd
