@@ -28,7 +28,7 @@ class FaultyFiles : public FileLayer {
     Kind file;
     int32_t line;          // *lineCounter at the call, 0 without a counter
     std::size_t size = 0;  // bytes asked for
-    bool copy = false;     // a write that follows a read of the block file
+    bool copy = false;     // a write of bytes just read from the block file
     bool written = false;  // a close of a file that was written to
   };
 
@@ -84,7 +84,7 @@ class FaultyFiles : public FileLayer {
   long Read(FileHandle file, void* buffer, std::size_t n) override {
     Kind kind = KindOf(file);
     readLog.push_back({kind, Line(), n});
-    lastReadOfBlock_ = kind == Kind::kBlock;
+    lastReadOfBlock_ = false;
     if (++reads == failReadNumber) return -1;
     if (maxReadSize > 0 && n > maxReadSize) n = maxReadSize;
     if (failReadsAfterBytes >= 0) {
@@ -94,6 +94,7 @@ class FaultyFiles : public FileLayer {
     }
     long got = SystemFiles().Read(file, buffer, n);
     if (got > 0) delivered_ += got;
+    lastReadOfBlock_ = kind == Kind::kBlock && got > 0;
     return got;
   }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
