@@ -34,12 +34,8 @@ constexpr uint16_t kStatusBlockMissing = 1135;
 FileHandle OpenEmptyBlockFile(ConversionState& cs) {
   if (!cs.blockFilePath.empty()) return cs.files->OpenReadWrite(cs.blockFilePath, true);
   std::string directory;
-  std::string name = cs.targetPath;
-  std::size_t slash = cs.targetPath.rfind('/');
-  if (slash != std::string::npos) {
-    directory = slash == 0 ? "/" : cs.targetPath.substr(0, slash);
-    name = cs.targetPath.substr(slash + 1);
-  }
+  std::string name;
+  SplitParentDirectory(cs.targetPath, directory, name);
   std::string path;
   FileHandle file = cs.files->CreateUnique(directory, "." + name + ".blk", "", path);
   if (file != kNoFile) cs.blockFilePath = path;

@@ -18,18 +18,6 @@ namespace dxfkrd {
 
 namespace {
 
-// Directory and name of a path, split at its last "/".
-void SplitAtLastSlash(const std::string& path, std::string& directory, std::string& name) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    directory.clear();
-    name = path;
-  } else {
-    directory = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
 void CountReadOver(ConversionState& cs) {
   ReadOverCounts& counts = cs.readOver;
   const char* name = cs.groupValue.data();
@@ -124,7 +112,7 @@ void OpenConversionFiles(ConversionState& cs) {
   }
   std::string directory;
   std::string name;
-  SplitAtLastSlash(cs.targetPath, directory, name);
+  SplitParentDirectory(cs.targetPath, directory, name);
   cs.targetFile = cs.files->CreateUnique(directory, "." + name, cs.targetPath, cs.krdWorkingPath);
   if (cs.targetFile == kNoFile) {
     cs.krdWorkingPath.clear();

@@ -98,6 +98,17 @@ class PosixFileLayer final : public FileLayer {
 
 }  // namespace
 
+void SplitParentDirectory(const std::string& path, std::string& directory, std::string& name) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory.clear();
+    name = path;
+    return;
+  }
+  directory = slash == 0 ? "/" : path.substr(0, slash);
+  name = path.substr(slash + 1);
+}
+
 FileLayer& SystemFiles() {
   static PosixFileLayer files;
   return files;

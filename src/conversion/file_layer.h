@@ -56,4 +56,8 @@ class FileLayer {
 // The operating system's files.
 FileLayer& SystemFiles();
 
+// Splits a path at its last "/" into the directory (empty when there is
+// none, "/" for the root) and the name after it.
+void SplitParentDirectory(const std::string& path, std::string& directory, std::string& name);
+
 }  // namespace dxfkrd

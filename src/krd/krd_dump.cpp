@@ -121,14 +121,22 @@ void DumpList(std::string& out, const std::vector<KrdNode>& list, int indent) {
   }
 }
 
+// Counts the items of an element list (or a group's attribute list); the
+// inner records of elements are not items of their own.
 void Count(const std::vector<KrdNode>& list, std::map<std::string, int>& counts) {
   for (const KrdNode& node : list) {
     const KrdRecordView& r = node.record;
-    if (r.kind == kKindElementHeader) ++counts[ElementKindName(r.I16(30))];
-    else if (r.kind == kKindGroupReference) ++counts["group reference"];
-    else if (r.kind == kKindAttribute) ++counts["attribute"];
-    else if (r.kind == kKindGroupHeader) ++counts["group"];
-    for (const auto& sub : node.lists) Count(sub, counts);
+    if (r.kind == kKindElementHeader) {
+      ++counts[ElementKindName(r.I16(30))];
+    } else if (r.kind == kKindGroupReference) {
+      ++counts["group reference"];
+      for (const auto& sub : node.lists) Count(sub, counts);
+    } else if (r.kind == kKindAttribute) {
+      ++counts["attribute"];
+    } else if (r.kind == kKindGroupHeader) {
+      ++counts["group"];
+      for (const auto& sub : node.lists) Count(sub, counts);
+    }
   }
 }
 

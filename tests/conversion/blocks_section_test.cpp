@@ -285,7 +285,9 @@ TEST(BlockFile, NeverReplacesTheUsersFiles) {
     ASSERT_EQ(ConvertFile(*cs, PlainSettings()), 1);
   }
   for (const std::string& name : users) {
-    if (name != "drawing.krd") EXPECT_EQ(ReadFile(dir.File(name)), "user's " + name);
+    if (name != "drawing.krd") {
+      EXPECT_EQ(ReadFile(dir.File(name)), "user's " + name);
+    }
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".drawing.krd.blk", "drawing.blk", "drawing.dxf",
                                                       "drawing.krd", "drawing.krd.blk", "out.krd"}));

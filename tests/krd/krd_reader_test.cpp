@@ -98,6 +98,14 @@ TEST(KrdReader, ReadsEveryList) {
   EXPECT_NE(listing.find("group \"DOOR\""), std::string::npos) << listing;
   EXPECT_NE(listing.find("point 4 radius point (15, 20)"), std::string::npos) << listing;
   EXPECT_NE(listing.find("reference to \"DOOR\""), std::string::npos) << listing;
+
+  // Point kinds 2 and 3 share their numbers with groups and references; the
+  // summary counts items, not inner records.
+  std::string summary = SummariseKrd(file);
+  EXPECT_NE(summary.find("in groups: 1 attribute, 1 line\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("in the element list: 2 attribute, 1 circle, 1 group reference\n"),
+            std::string::npos)
+      << summary;
 }
 
 TEST(KrdReader, EveryCutGivesAnErrorWithItsOffset) {
