@@ -36,6 +36,9 @@ class MemoryFiles final : public FileLayer {
   bool CanReplace(const std::string& path) override;
   bool Remove(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to) override;
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    return a == b && files_.count(a) != 0;
+  }
 
  private:
   struct Open {

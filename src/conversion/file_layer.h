@@ -51,6 +51,14 @@ class FileLayer {
 
   // Replaces `to` with `from` in one step.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // True when both paths exist and name one file: the same path in another
+  // spelling, through a symbolic or hard link, or on a file system that
+  // ignores case. A layer that cannot tell says false.
+  virtual bool IsSameFile(const std::string& a, const std::string& b) {
+    (void)a, (void)b;
+    return false;
+  }
 };
 
 // The operating system's files.

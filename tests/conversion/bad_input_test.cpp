@@ -186,6 +186,9 @@ class EndlessLine : public FileLayer {
   bool Rename(const std::string& from, const std::string& to) override {
     return SystemFiles().Rename(from, to);
   }
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    return SystemFiles().IsSameFile(a, b);
+  }
 
  private:
   std::string path_;

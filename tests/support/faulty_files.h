@@ -121,6 +121,9 @@ class FaultyFiles : public FileLayer {
     if (failRename) return false;
     return SystemFiles().Rename(from, to);
   }
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    return SystemFiles().IsSameFile(a, b);
+  }
 
  private:
   FileHandle Opened(FileHandle file, Kind kind) {
