@@ -338,8 +338,11 @@ TEST(BadInput, TablesBeyondTheirLimits) {
       {{0, "LINE"}, {8, "297" + longName}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}, tables));
   ExpectOnlyItsFiles(outcome, "tables");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_LE(outcome.krd.lineTypes.size(), static_cast<std::size_t>(kMaxLineTypes));
-  EXPECT_LE(outcome.krd.layers.size(), static_cast<std::size_t>(kLayerSlots));
+  EXPECT_EQ(outcome.krd.lineTypes.size(), static_cast<std::size_t>(kMaxLineTypes));
+  ASSERT_EQ(outcome.krd.layers.size(), static_cast<std::size_t>(kLayerSlots - 1));
+  EXPECT_EQ(outcome.krd.layers.back().name, "297" + longName.substr(0, 28));
+  ASSERT_EQ(outcome.krd.elements.size(), 1u);
+  EXPECT_EQ(AttributesOf(outcome.krd.elements[0].record).layerNumber, kLayerSlots - 1);
   for (const KrdLayer& layer : outcome.krd.layers) EXPECT_LE(layer.name.size(), 31u);
   for (const KrdLineType& lineType : outcome.krd.lineTypes) EXPECT_LE(lineType.name.size(), 31u);
 }
