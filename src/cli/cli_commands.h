@@ -10,7 +10,16 @@ namespace dxfkrd::cli {
 extern const char kConvertUsage[];
 int RunConvert(const std::vector<std::string>& args);
 
+extern const char kConvertDirUsage[];
+int RunConvertDir(const std::vector<std::string>& args);
+
 extern const char kDumpUsage[];
 int RunDump(const std::vector<std::string>& args);
+
+extern const char kInfoUsage[];
+int RunInfo(const std::vector<std::string>& args);
+
+extern const char kSettingsUsage[];
+int RunSettings(const std::vector<std::string>& args);
 
 }  // namespace dxfkrd::cli

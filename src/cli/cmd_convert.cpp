@@ -1,9 +1,11 @@
-// `dxfkrd convert`: converts one DXF file into a KRD file.
+// `dxfkrd convert`: converts one DXF file into a KRD file, or several DXF
+// files each beside itself or into one output directory.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "conversion/conversion_run.h"
@@ -14,41 +16,77 @@ namespace dxfkrd::cli {
 
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One SOURCE into TARGET, as before several sources were possible.
+int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
+               bool quiet, Terminal& terminal) {
+  auto cs = std::make_unique<ConversionState>();
+  cs->sourcePath = source;
+  cs->targetPath = target;
+  if (SameFile(cs->sourcePath, cs->targetPath)) {
+    terminal.Err(std::string(kProgramName) + ": refusing to convert " + cs->sourcePath + " into itself\n");
+    return kExitUsage;
+  }
+  ConversionTerminalUi ui(terminal, nullptr);
+  cs->ui = &ui;
+  int converted = ConvertFile(*cs, settings);
+  terminal.EraseProgress();
+  if (converted == 1) {
+    std::string readOver = ReadOverText(cs->readOver);
+    if (!quiet && !readOver.empty()) terminal.Out(readOver + "\n");
+    return kExitOk;
+  }
+  std::string errors;
+  for (const std::string& alert : ui.alerts) errors += alert + "\n";
+  terminal.Err(errors + StatusDescription(cs->conversionStatus) + "\n");
+  return kExitFailed;
 }
 
 }  // namespace
 
 const char kConvertUsage[] =
-    "Usage: dxfkrd convert [--settings FILE] SOURCE [TARGET]\n"
+    "Usage: dxfkrd convert [OPTIONS] SOURCE [TARGET]\n"
+    "       dxfkrd convert [OPTIONS] SOURCE.dxf SOURCE.dxf...\n"
+    "       dxfkrd convert [OPTIONS] --output-dir DIR SOURCE...\n"
     "Converts the DXF drawing SOURCE into the KRD file TARGET (default: SOURCE\n"
     "with its extension replaced by krd). An existing TARGET is replaced only\n"
-    "when the conversion succeeds.\n"
+    "when the conversion succeeds. Several SOURCE files (all named *.dxf, or\n"
+    "any names with --output-dir) are each converted beside themselves, or into\n"
+    "DIR; a failed file does not stop the others.\n"
+    "\n"
+    "After each conversion the entity kinds that were read over without being\n"
+    "converted are listed with their counts (\"read over: 12 MTEXT, ...\").\n"
     "\n"
     "Options:\n"
-    "  --settings FILE  take the conversion parameters from the 116-byte\n"
-    "                   settings file FILE instead of the defaults\n"
-    "  -h, --help       show this help\n"
+    "  --settings FILE    take the conversion parameters from the 116-byte\n"
+    "                     settings file FILE instead of the shared settings file\n"
+    "  --output-dir DIR   write the KRD files into the directory DIR\n"
+    "  --quiet            no status and no read-over lines\n"
+    "  -h, --help         show this help\n"
     "\n"
     "Exit status: 0 converted, 1 conversion error, 2 usage or settings error.\n";
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string outputDir;
+  bool quiet = false;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    bool missing = false;
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && arg == "--settings") {
-      if (i + 1 == args.size()) return UsageError("convert", "option '--settings' needs a file");
-      settingsPath = args[++i];
-    } else if (!optionsEnded && arg.rfind("--settings=", 0) == 0) {
-      settingsPath = arg.substr(11);
+    } else if (!optionsEnded && TakeOptionValue(args, i, "--settings", settingsPath, missing)) {
+      if (missing) return UsageError("convert", "option '--settings' needs a file");
+    } else if (!optionsEnded && TakeOptionValue(args, i, "--output-dir", outputDir, missing)) {
+      if (missing || outputDir.empty()) return UsageError("convert", "option '--output-dir' needs a directory");
+    } else if (!optionsEnded && arg == "--quiet") {
+      quiet = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       return UsageError("convert", "unknown option '" + arg + "'");
     } else {
@@ -56,24 +94,53 @@ int RunConvert(const std::vector<std::string>& args) {
     }
   }
   if (operands.empty()) return UsageError("convert", "missing SOURCE");
-  if (operands.size() > 2) return UsageError("convert", "too many operands");
+  // Several sources: with --output-dir, or when every operand names a DXF
+  // file (so that "convert a.dxf b.dxf" never writes a KRD file over b.dxf).
+  bool allDxf = operands.size() > 1;
+  for (const std::string& operand : operands) allDxf = allDxf && HasExtensionIgnoringCase(operand, "dxf");
+  bool severalSources = !outputDir.empty() || allDxf;
+  if (!severalSources && operands.size() > 2) {
+    return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
+  }
+  if (!outputDir.empty() && !IsDirectory(outputDir)) {
+    return UsageError("convert", "the output directory " + outputDir + " does not exist");
+  }
 
+  Terminal terminal;
   ConversionSettings settings;
-  if (!LoadCommandSettings(settingsPath, settings)) return kExitUsage;
-
-  auto cs = std::make_unique<ConversionState>();
-  cs->sourcePath = operands[0];
-  cs->targetPath = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-  if (SameFile(cs->sourcePath, cs->targetPath)) {
-    std::fprintf(stderr, "%s: refusing to convert %s into itself\n", kProgramName,
-                 cs->sourcePath.c_str());
+  if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
     return kExitUsage;
   }
-  TerminalUi ui;
-  cs->ui = &ui;
-  if (ConvertFile(*cs, settings) == 1) return kExitOk;
-  std::fprintf(stderr, "%s\n", StatusDescription(cs->conversionStatus).c_str());
-  return kExitFailed;
+
+  if (!severalSources) {
+    std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
+    return ConvertOne(operands[0], target, settings, quiet, terminal);
+  }
+
+  std::vector<BatchItem> items;
+  for (const std::string& source : operands) {
+    BatchItem item;
+    item.source = source;
+    std::string targetName = ReplaceExtension(FileNamePart(source, PathCase::kKeep), "krd");
+    item.target = outputDir.empty() ? ReplaceExtension(source, "krd")
+                                    : (outputDir.back() == '/' ? outputDir : outputDir + "/") + targetName;
+    item.sourceShown = FileNamePart(source, PathCase::kUpper);
+    item.targetShown = FileNamePart(item.target, PathCase::kUpper);
+    for (const BatchItem& earlier : items) {
+      if (earlier.target == item.target || SameFile(earlier.target, item.target)) {
+        item.refusal = std::string(kProgramName) + ": " + item.target + " is already the target of " +
+                       earlier.source + "; " + source + " is not converted";
+      }
+    }
+    items.push_back(item);
+  }
+  BatchOptions options;
+  options.jobs = 1;
+  options.keepGoing = true;
+  options.quiet = quiet;
+  options.countFiles = false;
+  BatchResult result = RunBatch(items, settings, options, terminal);
+  return result.failed > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace dxfkrd::cli

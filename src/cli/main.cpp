@@ -11,7 +11,10 @@ namespace dxfkrd::cli {
 namespace {
 
 const Command kCommands[] = {
-    {"convert", "convert a DXF drawing into a KRD file", RunConvert, kConvertUsage},
+    {"convert", "convert DXF drawings into KRD files", RunConvert, kConvertUsage},
+    {"convert-dir", "convert every DXF drawing of a directory", RunConvertDir, kConvertDirUsage},
+    {"settings", "show, reset or set the conversion parameters", RunSettings, kSettingsUsage},
+    {"info", "show the information about a file", RunInfo, kInfoUsage},
     {"dump", "list the contents of a KRD file", RunDump, kDumpUsage},
 };
 

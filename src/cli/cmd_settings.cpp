@@ -1,0 +1,371 @@
+// `dxfkrd settings`: shows, resets and sets the conversion parameters in the
+// settings file, with the checks of the parameter dialog.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "cli/cli_commands.h"
+#include "cli/cli_common.h"
+#include "krd/cp1252.h"
+#include "settings/length_format.h"
+#include "settings/parameter_rules.h"
+#include "settings/settings_file.h"
+
+namespace dxfkrd::cli {
+
+namespace {
+
+constexpr char kCommand[] = "settings";
+constexpr unsigned char kMultiplicationSign = 0xD7;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// A table name (Windows ANSI) against the user's text (UTF-8): without
+// regard to case, and "x" stands for the multiplication sign.
+bool NameMatches(const char* tableName, const std::string& text) {
+  std::string ansi = Utf8ToCp1252(text);
+  std::size_t n = std::strlen(tableName);
+  if (ansi.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char a = tableName[i];
+    char b = ansi[i];
+    if (static_cast<unsigned char>(a) == kMultiplicationSign && LowerAscii(b) == 'x') continue;
+    if (LowerAscii(a) != LowerAscii(b)) return false;
+  }
+  return true;
+}
+
+bool ParseIndex(const std::string& text, int count, int& index) {
+  const char* end = text.data() + text.size();
+  auto [ptr, error] = std::from_chars(text.data(), end, index);
+  return !text.empty() && error == std::errc() && ptr == end && index >= 0 && index < count;
+}
+
+// A choice by its index or by one of its names.
+template <typename Names>
+bool ParseChoice(const std::string& text, const Names& names, int& index) {
+  if (ParseIndex(text, static_cast<int>(std::size(names)), index)) return true;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    if (NameMatches(names[i], text)) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Utf8(const char* ansi) { return Cp1252ToUtf8(ansi); }
+
+std::string Length(double value, int precision) {
+  return FormatLength(value, kNumberFieldWidth, kDecimalForm, precision);
+}
+
+const char* const kUnitNames[] = {"mm", "inch", "other"};
+const char* const kDrawingAreaNames[] = {"black", "white"};
+const char* const kInheritanceNames[] = {"layers", "blocks"};
+
+std::string ShowSettings(const ConversionSettings& s) {
+  std::string text;
+  auto line = [&text](const char* key, const std::string& value, const char* meaning) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%-18s %-30s %s\n", key, value.c_str(), meaning);
+    text += buffer;
+  };
+  auto choice = [](int index, int count, const char* name) {
+    std::string value = std::to_string(index);
+    if (index >= 0 && index < count) value += std::string(" ") + name;
+    return value;
+  };
+  bool formatKnown = s.pageFormat >= 0 && s.pageFormat < kPageFormatCount;
+  bool orientationKnown = s.pageOrientation >= 0 && s.pageOrientation < kOrientationCount;
+  bool originKnown = s.originPosition >= 0 && s.originPosition < kOriginCount;
+  bool unitKnown = s.dxfUnit >= 0 && s.dxfUnit <= kUnitOther;
+  std::string magic(s.magic.data(), strnlen(s.magic.data(), s.magic.size()));
+  line("magic", magic, "identification of the settings file");
+  line("format", choice(s.pageFormat, kPageFormatCount, formatKnown ? Utf8(PageFormatTable[s.pageFormat].name).c_str() : ""),
+       "page format (0 Undefined: free width and height)");
+  line("orientation", choice(s.pageOrientation, kOrientationCount, orientationKnown ? PageOrientationNames[s.pageOrientation] : ""),
+       "page orientation");
+  line("width", Length(s.pageWidth, kPageSizePrecision) + " mm", "page width");
+  line("height", Length(s.pageHeight, kPageSizePrecision) + " mm", "page height");
+  line("origin", choice(s.originPosition, kOriginCount, originKnown ? OriginTable[s.originPosition].name : ""),
+       "where the DXF origin lies on the page");
+  line("origin-x", Length(s.originX, kPageSizePrecision) + " mm", "x of the DXF origin from the page centre, right positive");
+  line("origin-y", Length(s.originY, kPageSizePrecision) + " mm", "y of the DXF origin from the page centre, up positive");
+  line("unit", choice(s.dxfUnit, 3, unitKnown ? kUnitNames[s.dxfUnit] : ""), "unit of the DXF drawing");
+  line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision), "millimetres per DXF unit for the unit \"other\"");
+  std::string font(s.standardFont.data(), strnlen(s.standardFont.data(), s.standardFont.size()));
+  line("font", Cp1252ToUtf8(font), "name of the standard font");
+  line("width-calibration", Length(s.fontWidthFactor, kWidthCalibrationPrecision), "width calibration of the standard font");
+  line("drawing-area", s.whiteDrawingArea != 0 ? "white" : "black", "colour of the drawing area");
+  line("inheritance", s.inheritByBlocks == 0 ? "layers" : "blocks", "entity attributes are inherited by layers or by blocks");
+  return text;
+}
+
+// A page size value: "210", "8 1/2in", "210mm".
+void SplitSizeUnit(const std::string& value, std::string& number, bool& inches) {
+  number = value;
+  while (!number.empty() && number.back() == ' ') number.pop_back();
+  inches = false;
+  auto endsWith = [&number](const char* suffix) {
+    std::size_t n = std::strlen(suffix);
+    if (number.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (LowerAscii(number[number.size() - n + i]) != suffix[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith("in")) {
+    inches = true;
+    number.resize(number.size() - 2);
+  } else if (endsWith("mm")) {
+    number.resize(number.size() - 2);
+  }
+}
+
+struct Assignments {
+  std::optional<int> format;
+  std::optional<int> orientation;
+  std::optional<std::string> width;
+  std::optional<std::string> height;
+  std::optional<int> origin;
+  std::optional<int> unit;
+  std::optional<std::string> unitMm;
+  std::optional<std::string> font;  // Windows ANSI
+  std::optional<std::string> widthCalibration;
+  std::optional<int> drawingArea;
+  std::optional<int> inheritance;
+};
+
+// Reads KEY=VALUE arguments; returns an error text, or empty.
+std::string ParseAssignments(const std::vector<std::string>& operands, Assignments& a) {
+  std::vector<const char*> formatNames;
+  for (const PageFormat& row : PageFormatTable) formatNames.push_back(row.name);
+  std::vector<const char*> originNames;
+  for (const OriginChoice& row : OriginTable) originNames.push_back(row.name);
+  for (const std::string& operand : operands) {
+    std::size_t equals = operand.find('=');
+    if (equals == std::string::npos) return "expected KEY=VALUE, not '" + operand + "'";
+    std::string key = operand.substr(0, equals);
+    std::string value = operand.substr(equals + 1);
+    int index = 0;
+    if (key == "format") {
+      if (!ParseChoice(value, formatNames, index)) return "unknown page format '" + value + "'";
+      a.format = index;
+    } else if (key == "orientation") {
+      if (!ParseChoice(value, PageOrientationNames, index)) return "unknown orientation '" + value + "'";
+      a.orientation = index;
+    } else if (key == "width") {
+      a.width = value;
+    } else if (key == "height") {
+      a.height = value;
+    } else if (key == "origin") {
+      if (!ParseChoice(value, originNames, index)) return "unknown origin '" + value + "'";
+      a.origin = index;
+    } else if (key == "unit") {
+      if (value == "in") value = "inch";
+      if (!ParseChoice(value, kUnitNames, index)) return "unknown DXF unit '" + value + "' (mm, inch or other)";
+      a.unit = index;
+    } else if (key == "unit-mm") {
+      a.unitMm = value;
+    } else if (key == "font") {
+      std::string ansi = Utf8ToCp1252(value);
+      if (Cp1252ToUtf8(ansi) != value || ansi.find('\0') != std::string::npos) {
+        return "the font name '" + value + "' has characters outside Windows code page 1252";
+      }
+      if (ansi.size() > kStandardFontMaxLength) {
+        return "the font name '" + value + "' is longer than " + std::to_string(kStandardFontMaxLength) + " characters";
+      }
+      a.font = ansi;
+    } else if (key == "width-calibration") {
+      a.widthCalibration = value;
+    } else if (key == "drawing-area") {
+      if (!ParseChoice(value, kDrawingAreaNames, index)) return "unknown drawing area '" + value + "' (white or black)";
+      a.drawingArea = index;
+    } else if (key == "inheritance") {
+      if (!ParseChoice(value, kInheritanceNames, index)) return "unknown inheritance '" + value + "' (layers or blocks)";
+      a.inheritance = index;
+    } else if (key == "origin-x" || key == "origin-y") {
+      return "'" + key + "' follows from the origin and the page size; set 'origin'";
+    } else {
+      return "unknown setting '" + key + "'";
+    }
+  }
+  bool freeSize = a.width.has_value() || a.height.has_value();
+  if (freeSize && ((a.format.has_value() && *a.format != 0) || (a.orientation.has_value() && *a.orientation != 0))) {
+    return "width and height are the free page size: they go with format Undefined only";
+  }
+  if (a.format.has_value() && a.orientation.has_value() && (*a.format == 0) != (*a.orientation == 0)) {
+    return "format and orientation are either both Undefined or both defined";
+  }
+  return {};
+}
+
+const char* FieldKey(ParameterField field) {
+  switch (field) {
+    case ParameterField::kPageWidth: return "width";
+    case ParameterField::kPageHeight: return "height";
+    case ParameterField::kOtherUnit: return "unit-mm";
+    case ParameterField::kWidthCalibration: return "width-calibration";
+    case ParameterField::kNone: break;
+  }
+  return "";
+}
+
+// Applies the assignments to working as the dialog would: the list and
+// radio-button choices first, then the confirmation with its checks.
+bool ApplyAssignments(const Assignments& a, ConversionSettings& working, Terminal& terminal) {
+  if (a.format.has_value()) SelectPageFormat(working, static_cast<int16_t>(*a.format));
+  if (a.orientation.has_value()) SelectPageOrientation(working, static_cast<int16_t>(*a.orientation));
+  bool freeSize = a.width.has_value() || a.height.has_value();
+  if (freeSize) {
+    // As a click into the width or height field: the shown size stays as a
+    // free size.
+    PageSizeOf(working, working.pageWidth, working.pageHeight);
+    working.pageFormat = 0;
+    working.pageOrientation = 0;
+  }
+  if (a.unit.has_value()) working.dxfUnit = static_cast<int16_t>(*a.unit);
+  if (a.drawingArea.has_value()) working.whiteDrawingArea = static_cast<int16_t>(*a.drawingArea);
+  if (a.inheritance.has_value()) working.inheritByBlocks = static_cast<int16_t>(*a.inheritance);
+
+  ParameterInput input;
+  input.pageFormat = working.pageFormat;
+  input.pageOrientation = working.pageOrientation;
+  std::string number;
+  if (a.width.has_value()) {
+    SplitSizeUnit(*a.width, number, input.widthInInches);
+    input.widthText = number;
+  }
+  if (a.height.has_value()) {
+    SplitSizeUnit(*a.height, number, input.heightInInches);
+    input.heightText = number;
+  }
+  input.originPosition = a.origin.has_value() ? static_cast<int16_t>(*a.origin) : working.originPosition;
+  input.otherUnitText = a.unitMm;
+  input.standardFont = a.font;
+  input.widthCalibrationText = a.widthCalibration;
+  ParameterField field = ParameterField::kNone;
+  ParameterCheck check = ConfirmParameters(input, working, &field);
+  if (check == ParameterCheck::kAccepted) return true;
+  std::string text = std::string(ParameterCheckMessage(check)) + "\n";
+  if (field != ParameterField::kNone) {
+    text += std::string(kProgramName) + ": settings set: " + FieldKey(field) + " refused; nothing saved\n";
+  }
+  terminal.Err(text);
+  return false;
+}
+
+int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& terminal) {
+  if (source.path.empty()) {
+    terminal.Err(std::string(kProgramName) +
+                 ": no place for the settings file is known (HOME is not set); use --settings FILE\n");
+    return kExitFailed;
+  }
+  if (!source.explicitly) CreateSettingsDirectory(source.path);
+  TerminalFileMessages messages(terminal);
+  return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+const char kSettingsUsage[] =
+    "Usage: dxfkrd settings [--settings FILE] show\n"
+    "       dxfkrd settings [--settings FILE] reset\n"
+    "       dxfkrd settings [--settings FILE] set KEY=VALUE...\n"
+    "       dxfkrd settings [--settings FILE] path\n"
+    "Shows, resets or changes the conversion parameters in the settings file\n"
+    "DXF_KRD.NPZ, which every command shares: in the program's directory when\n"
+    "that is writable, else in $XDG_CONFIG_HOME/dxfkrd (~/.config/dxfkrd).\n"
+    "'path' prints where it lies.\n"
+    "\n"
+    "Keys of 'set' (numbers take a comma or a point, and fractions: 8 1/2):\n"
+    "  format=NAME|INDEX       page format, e.g. \"DIN A3\", \"ISO A4x3\", \"US Legal\", 0..38;\n"
+    "                          Undefined (0) takes the free width and height\n"
+    "  orientation=NAME|INDEX  Undefined, Portrait or Landscape (0..2)\n"
+    "  width=LENGTH            free page width and height in mm, or in inches with\n"
+    "  height=LENGTH           the suffix in (8 1/2in); 1e-10 to 4000 mm; either\n"
+    "                          one makes the format Undefined\n"
+    "  origin=NAME|INDEX       where the DXF origin lies: \"Lower left page corner\",\n"
+    "                          \"Middle of page\", ... (0..8)\n"
+    "  unit=mm|inch|other      unit of the DXF drawing\n"
+    "  unit-mm=NUMBER          millimetres per DXF unit for the unit other\n"
+    "  font=NAME               standard font, at most 30 characters\n"
+    "  width-calibration=NUMBER  width calibration of the standard font\n"
+    "  drawing-area=white|black\n"
+    "  inheritance=layers|blocks\n"
+    "A refused value prints the parameter dialog's message and saves nothing.\n"
+    "\n"
+    "Options:\n"
+    "  --settings FILE  use the settings file FILE instead of the shared one\n"
+    "  -h, --help       show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 the file cannot be written, 2 usage error, a refused\n"
+    "value or a faulty settings file.\n";
+
+int RunSettings(const std::vector<std::string>& args) {
+  std::string settingsPath;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool missing = false;
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && TakeOptionValue(args, i, "--settings", settingsPath, missing)) {
+      if (missing) return UsageError(kCommand, "option '--settings' needs a file");
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return UsageError(kCommand, "unknown option '" + arg + "'");
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.empty()) return UsageError(kCommand, "missing show, reset, set or path");
+  std::string action = operands[0];
+  operands.erase(operands.begin());
+  SettingsSource source = ResolveSettingsSource(settingsPath);
+  Terminal terminal;
+
+  if (action == "path") {
+    if (!operands.empty()) return UsageError(kCommand, "too many operands");
+    if (source.path.empty()) {
+      terminal.Err(std::string(kProgramName) + ": no place for the settings file is known\n");
+      return kExitFailed;
+    }
+    terminal.Out(source.path + "\n");
+    return kExitOk;
+  }
+  if (action == "reset") {
+    if (!operands.empty()) return UsageError(kCommand, "too many operands");
+    ConversionSettings settings = DefaultSettings();
+    return Save(source, settings, terminal);
+  }
+  if (action == "show") {
+    if (!operands.empty()) return UsageError(kCommand, "too many operands");
+    SettingsSource shown = source;
+    shown.explicitly = false;  // a missing file shows the defaults
+    ConversionSettings settings;
+    CommandSettings loaded = LoadCommandSettings(shown, terminal, settings);
+    if (loaded == CommandSettings::kUnusable) return kExitUsage;
+    std::string heading = "settings file: " + (source.path.empty() ? std::string("(none)") : source.path);
+    if (loaded == CommandSettings::kDefaults) heading += " (not present: the defaults apply)";
+    terminal.Out(heading + "\n" + ShowSettings(settings));
+    return kExitOk;
+  }
+  if (action == "set") {
+    if (operands.empty()) return UsageError(kCommand, "missing KEY=VALUE");
+    Assignments assignments;
+    std::string error = ParseAssignments(operands, assignments);
+    if (!error.empty()) return UsageError(kCommand, error);
+    SettingsSource loadFrom = source;
+    loadFrom.explicitly = false;  // a file that does not exist yet is made
+    ConversionSettings settings;
+    if (LoadCommandSettings(loadFrom, terminal, settings) == CommandSettings::kUnusable) return kExitUsage;
+    if (!ApplyAssignments(assignments, settings, terminal)) return kExitUsage;
+    return Save(source, settings, terminal);
+  }
+  return UsageError(kCommand, "unknown action '" + action + "' (show, reset, set or path)");
+}
+
+}  // namespace dxfkrd::cli

@@ -1,0 +1,212 @@
+// The settings command: show, reset and set with the parameter dialog's
+// checks and messages; what set writes loads back byte for byte; faulty and
+// unwritable files are reported and nothing is lost. Every run names its own
+// settings file, so the shared one is never touched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "settings/conversion_settings.h"
+#include "settings/settings_file.h"
+#include "support/cli_runner.h"
+#include "support/conversion_harness.h"
+
+namespace dxfkrd {
+namespace {
+
+using test::RunCli;
+using test::TempDir;
+
+std::string RecordOf(const ConversionSettings& s) {
+  SettingsBytes bytes = EncodeSettings(s);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+test::CliResult Settings(const std::string& file, std::vector<std::string> args) {
+  args.insert(args.begin(), {"settings", "--settings", file});
+  return RunCli(args);
+}
+
+TEST(CliSettings, SetWritesTheDialogsRecord) {
+  TempDir dir;
+  std::string file = dir.File("s.npz");
+  auto set = Settings(file, {"set", "format=din a3", "orientation=Landscape", "font=ARIAL",
+                             "width-calibration=1,5", "unit=inch", "drawing-area=black", "inheritance=blocks"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out + set.err, "");
+  ConversionSettings expected = DefaultSettings();
+  expected.pageFormat = 2;
+  expected.pageOrientation = kLandscape;
+  expected.pageWidth = 420;
+  expected.pageHeight = 297;
+  expected.originX = -210;
+  expected.originY = -148.5;
+  std::memcpy(expected.standardFont.data(), "ARIAL\0FT", 8);  // ResetSettings's bytes behind the NUL stay
+  expected.fontWidthFactor = 1.5;
+  expected.dxfUnit = kUnitInch;
+  expected.whiteDrawingArea = 0;
+  expected.inheritByBlocks = 1;
+  const std::string written = test::ReadFile(file);
+  const std::string record = RecordOf(expected);
+  EXPECT_EQ(test::Hexdump({written.begin(), written.end()}), test::Hexdump({record.begin(), record.end()}));
+
+  // Loaded by the conversion as written, byte for byte.
+  ConversionSettings loaded;
+  ASSERT_EQ(LoadSettingsFile(file, loaded), SettingsLoad::kLoaded);
+  EXPECT_EQ(RecordOf(loaded), test::ReadFile(file));
+
+  // A free size in inches and an origin by index; the fields not named stay.
+  auto free = Settings(file, {"set", "width=8 1/2in", "height=279,3945", "origin=8", "unit-mm=2,5", "unit=other"});
+  ASSERT_EQ(free.exitCode, 0) << free.err;
+  ASSERT_EQ(LoadSettingsFile(file, loaded), SettingsLoad::kLoaded);
+  EXPECT_EQ(loaded.pageFormat, 0);
+  EXPECT_EQ(loaded.pageOrientation, 0);
+  EXPECT_EQ(loaded.pageWidth, 8.5 * 25.3995);
+  EXPECT_EQ(loaded.pageHeight, 279.3945);
+  EXPECT_EQ(loaded.originX, 0.5 * 8.5 * 25.3995);
+  EXPECT_EQ(loaded.originY, -0.5 * 279.3945);
+  EXPECT_EQ(loaded.otherUnitMm, 2.5);
+  EXPECT_EQ(loaded.dxfUnit, kUnitOther);
+  EXPECT_EQ(loaded.fontWidthFactor, 1.5);
+  EXPECT_STREQ(loaded.standardFont.data(), "ARIAL");
+
+  // Choosing a format again takes the table's sizes.
+  ASSERT_EQ(Settings(file, {"set", "format=ISO A4×3"}).exitCode, 0);
+  ASSERT_EQ(LoadSettingsFile(file, loaded), SettingsLoad::kLoaded);
+  EXPECT_EQ(loaded.pageFormat, 13);
+  EXPECT_EQ(loaded.pageOrientation, kPortrait);
+  EXPECT_EQ(loaded.pageWidth, 297);
+  EXPECT_EQ(loaded.originX, 148.5);
+}
+
+TEST(CliSettings, RefusedValuesGiveTheDialogsMessageAndSaveNothing) {
+  TempDir dir;
+  std::string file = dir.File("s.npz");
+  ASSERT_EQ(Settings(file, {"reset"}).exitCode, 0);
+  const std::string before = test::ReadFile(file);
+  struct Case {
+    std::vector<std::string> set;
+    const char* message;
+    const char* field;
+  };
+  const Case cases[] = {
+      {{"width=4000,5"}, "\nInvalid page format.\n", "width"},
+      {{"width=157,49in"}, "\nInvalid page format.\n", "width"},
+      {{"height=0"}, "\nInvalid page format.\n", "height"},
+      {{"width=abc", "unit-mm=x"}, "\nIncorrect input.\n", "width"},
+      {{"font=NEW", "unit-mm=x", "width-calibration="}, "\nIncorrect input.\n", "unit-mm"},
+      {{"width-calibration="}, "\nIncorrect input.\n", "width-calibration"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"set"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    auto result = Settings(file, args);
+    EXPECT_EQ(result.exitCode, 2) << c.set[0];
+    EXPECT_EQ(result.err, std::string(c.message) + "dxfkrd: settings set: " + c.field + " refused; nothing saved\n")
+        << c.set[0];
+    EXPECT_EQ(test::ReadFile(file), before) << c.set[0];
+  }
+  ASSERT_EQ(Settings(file, {"set", "width=157,48in"}).exitCode, 0);
+  ASSERT_EQ(Settings(file, {"set", "width=4000", "height=4000mm"}).exitCode, 0);
+
+  const std::vector<std::string> usage[] = {
+      {"set", "format=DIN A7"},
+      {"set", "format=39"},
+      {"set", "orientation=sideways"},
+      {"set", "origin=9"},
+      {"set", "unit=furlong"},
+      {"set", "font=ABCDEFGHIJKLMNOPQRSTUVWXYZ12345"},  // 31 characters
+      {"set", "font=名前"},
+      {"set", "colour=red"},
+      {"set", "origin-x=5"},
+      {"set", "format"},
+      {"set", "format=DIN A4", "width=100"},
+      {"set", "format=Undefined", "orientation=Portrait"},
+      {"set"},
+      {"frob"},
+      {},
+  };
+  const std::string kept = test::ReadFile(file);
+  for (const auto& args : usage) {
+    auto result = Settings(file, args);
+    EXPECT_EQ(result.exitCode, 2) << (args.size() > 1 ? args[1] : "");
+    EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+    EXPECT_EQ(test::ReadFile(file), kept);
+  }
+}
+
+TEST(CliSettings, ShowAndReset) {
+  TempDir dir;
+  std::string file = dir.File("s.npz");
+  auto absent = Settings(file, {"show"});
+  EXPECT_EQ(absent.exitCode, 0);
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_NE(absent.out.find("(not present: the defaults apply)"), std::string::npos);
+  for (const char* line : {"format             1 DIN A4 ", "orientation        1 Portrait ",
+                           "width              210,0 mm ", "height             297,0 mm ",
+                           "origin             6 Lower left page corner ", "origin-x           -105,0 mm ",
+                           "origin-y           -148,5 mm ", "unit               0 mm ", "unit-mm            1,0 ",
+                           "font               DINDRAFT ", "width-calibration  1,33 ",
+                           "drawing-area       white ", "inheritance        layers "}) {
+    EXPECT_NE(absent.out.find(std::string("\n") + line), std::string::npos) << line << "\n" << absent.out;
+  }
+  ASSERT_EQ(Settings(file, {"set", "format=13", "orientation=2", "unit-mm=0,000254"}).exitCode, 0);
+  auto shown = Settings(file, {"show"});
+  EXPECT_NE(shown.out.find("\nformat             13 ISO A4×3 "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nwidth              630,0 mm "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nunit-mm            0,000254 "), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("not present"), std::string::npos);
+
+  ASSERT_EQ(Settings(file, {"reset"}).exitCode, 0);
+  EXPECT_EQ(test::ReadFile(file), RecordOf(DefaultSettings()));
+  auto path = Settings(file, {"path"});
+  EXPECT_EQ(path.out, file + "\n");
+}
+
+TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
+  TempDir dir;
+  std::string file = dir.File("s.npz");
+  const std::string shortRecord = RecordOf(DefaultSettings()).substr(0, 115);
+  std::string wrongMagic = RecordOf(DefaultSettings());
+  wrongMagic[21] = '1';
+  for (const std::string& bytes : {shortRecord, wrongMagic}) {
+    test::WriteFile(file, bytes);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show"}, {"set", "font=X"}}) {
+      auto result = Settings(file, args);
+      EXPECT_EQ(result.exitCode, 2) << args[0];
+      EXPECT_EQ(result.err, "The file\n" + file + "\nis faulty.\n") << args[0];
+      EXPECT_EQ(test::ReadFile(file), bytes);
+    }
+    auto convert = RunCli({"convert-dir", "--settings", file, dir.path(), dir.File("out")});
+    EXPECT_EQ(convert.exitCode, 2);
+    EXPECT_EQ(convert.err, "The file\n" + file + "\nis faulty.\n");
+  }
+  // reset repairs a faulty file.
+  ASSERT_EQ(Settings(file, {"reset"}).exitCode, 0);
+  EXPECT_EQ(test::ReadFile(file), RecordOf(DefaultSettings()));
+
+  // A file under a regular file cannot be created, for root as well.
+  test::WriteFile(dir.File("plain"), "x");
+  std::string unwritable = dir.File("plain/DXF_KRD.NPZ");
+  for (const char* action : {"reset", "set"}) {
+    std::vector<std::string> args = {action};
+    if (std::string(action) == "set") args.push_back("font=X");
+    auto result = Settings(unwritable, args);
+    EXPECT_EQ(result.exitCode, 1) << action;
+    EXPECT_EQ(result.err, "The file\n" + unwritable + "\ncannot be created.\n") << action;
+  }
+  EXPECT_EQ(test::ReadFile(dir.File("plain")), "x");
+}
+
+TEST(CliSettings, SharedFileLiesBesideTheProgram) {
+  // The build directory is writable, so the shared file lies beside the
+  // program; `path` only prints it and touches nothing.
+  auto path = RunCli({"settings", "path"});
+  EXPECT_EQ(path.exitCode, 0);
+  std::string program = DXFKRD_CLI_PATH;
+  EXPECT_EQ(path.out, program.substr(0, program.rfind('/')) + "/DXF_KRD.NPZ\n");
+}
+
+}  // namespace
+}  // namespace dxfkrd
