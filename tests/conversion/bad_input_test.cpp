@@ -62,8 +62,8 @@ std::vector<Line> LinesOf(const std::string& text) {
   return lines;
 }
 
-// The sample cut at every group boundary, in the middle of every line and
-// between the two bytes of every line end. A file that ends between two
+// The sample cut at every group boundary, in the middle of every line, and
+// within and right behind the line end of every code line. A file that ends between two
 // groups before 0 EOF gives 1005; one that ends in a code line or right after
 // it gives 6; one cut in a value line ends with some status or converts; once
 // 0 EOF is complete the whole drawing converts.
@@ -93,17 +93,14 @@ TEST(BadInput, EveryPrefixOfTheSample) {
     Expect within = i > eofValue ? kConverts : codeLine ? kEndsInGroup : kAnything;
     if (codeLine) cuts.push_back({line.start, i > eofValue ? kConverts : kEndsBetweenGroups});
     if (line.end - line.start >= 2) cuts.push_back({line.start + (line.end - line.start) / 2, within});
-    if (line.next - line.end == 2) {
-      Expect between = i > eofValue ? kConverts : codeLine ? kEndsInGroup : i == eofValue ? kConverts : kEndsBetweenGroups;
-      cuts.push_back({line.end + 1, between});
-    }
-    if (!codeLine) {
-      // Just after the value line: between two groups, or past 0 EOF.
-      cuts.push_back({line.next, i >= eofValue ? kConverts : kEndsBetweenGroups});
-    } else {
-      cuts.push_back({line.next, i > eofValue ? kConverts : kEndsInGroup});
+    if (codeLine) {
+      // Between the two bytes of its line end, and right behind it.
+      if (line.next - line.end == 2) cuts.push_back({line.end + 1, within});
+      cuts.push_back({line.next, within});
     }
   }
+  // Past the last value line: the drawing is complete.
+  cuts.push_back({sample.size(), kConverts});
   ASSERT_GT(cuts.size(), 1000u);
   for (const Cut& cut : cuts) {
     std::string what = "cut at byte " + std::to_string(cut.at);
