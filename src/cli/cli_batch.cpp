@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "conversion/conversion_run.h"
 #include "conversion/conversion_status.h"
@@ -26,6 +28,61 @@ void CreateDirectoryOf(const std::string& path) {
     ::mkdir(directory.substr(0, at).c_str(), 0777);
   }
 }
+
+// The files that the batch has written, by device and inode.
+class WrittenTargets {
+ public:
+  // Renames `from` to `to` unless `to` is a file that this batch wrote
+  // before: two names can be one file (names that differ only in case on a
+  // file system that ignores case, a link in the target tree), and one
+  // conversion must not silently replace another's result. Renames are
+  // checked and done one at a time.
+  bool Rename(const std::string& from, const std::string& to, bool& clash) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat st;
+    clash = ::stat(to.c_str(), &st) == 0 && written_.count({st.st_dev, st.st_ino}) != 0;
+    if (clash || !SystemFiles().Rename(from, to)) return false;
+    if (::stat(to.c_str(), &st) == 0) written_.insert({st.st_dev, st.st_ino});
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::pair<dev_t, ino_t>> written_;
+};
+
+// The system's files, with the final rename of each KRD file checked
+// against the batch's earlier results.
+class BatchFiles final : public FileLayer {
+ public:
+  explicit BatchFiles(WrittenTargets& targets) : targets_(targets) {}
+  bool clash = false;
+
+  FileHandle OpenRead(const std::string& path) override { return SystemFiles().OpenRead(path); }
+  FileHandle CreateUnique(const std::string& directory, const std::string& stem,
+                          const std::string& modelPath, std::string& pathOut) override {
+    return SystemFiles().CreateUnique(directory, stem, modelPath, pathOut);
+  }
+  FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
+    return SystemFiles().OpenReadWrite(path, truncate);
+  }
+  long Read(FileHandle file, void* buffer, std::size_t n) override { return SystemFiles().Read(file, buffer, n); }
+  long Write(FileHandle file, const void* buffer, std::size_t n) override {
+    return SystemFiles().Write(file, buffer, n);
+  }
+  bool Close(FileHandle file) override { return SystemFiles().Close(file); }
+  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
+  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return targets_.Rename(from, to, clash);
+  }
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    return SystemFiles().IsSameFile(a, b);
+  }
+
+ private:
+  WrittenTargets& targets_;
+};
 
 // What one file's conversion leaves for the output.
 struct ItemOutcome {
@@ -97,11 +154,20 @@ class Batch {
     }
     if (options_.createTargetDirectories) CreateDirectoryOf(item.target);
     ConversionTerminalUi ui(terminal_, options_.countFiles ? &filesStarted_ : nullptr);
+    BatchFiles files(writtenTargets_);
     cs.sourcePath = item.source;
     cs.targetPath = item.target;
     cs.ui = &ui;
+    cs.files = &files;
     int converted = ConvertFile(cs, settings_);
     cs.ui = nullptr;
+    cs.files = &SystemFiles();
+    if (files.clash) {
+      outcome.failed = true;
+      outcome.errors = failureHeading + kProgramName + ": " + item.target +
+                       " is already the target of another file; " + item.source + " is not converted\n";
+      return outcome;
+    }
     if (converted == 1) {
       if (!options_.quiet) {
         std::string readOver = ReadOverText(cs.readOver);
@@ -147,6 +213,7 @@ class Batch {
   std::size_t printed_ = 0;
   bool stopped_ = false;
   std::atomic<int32_t> filesStarted_{0};
+  WrittenTargets writtenTargets_;
 };
 
 }  // namespace

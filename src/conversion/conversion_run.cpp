@@ -106,7 +106,9 @@ void OpenConversionFiles(ConversionState& cs) {
     cs.conversionStatus = kStatusCannotOpenDxf;
     return;
   }
-  if (!cs.files->CanReplace(cs.targetPath)) {
+  // A drawing converted into itself would be replaced by its conversion:
+  // refused before anything is created.
+  if (cs.files->IsSameFile(cs.sourcePath, cs.targetPath) || !cs.files->CanReplace(cs.targetPath)) {
     cs.conversionStatus = kStatusCannotCreateKrd;
     return;
   }

@@ -96,6 +96,13 @@ class PosixFileLayer final : public FileLayer {
   }
 
   bool WantsBufferedWrites() const override { return true; }
+
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    struct stat sa;
+    struct stat sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
 };
 
 }  // namespace

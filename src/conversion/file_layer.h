@@ -58,6 +58,14 @@ class FileLayer {
   // should gather small records into large writes. Layers that keep files
   // in memory or count calls (tests) see every record as its own write.
   virtual bool WantsBufferedWrites() const { return false; }
+
+  // True when both paths exist and name one file: the same path in another
+  // spelling, through a symbolic or hard link, or on a file system that
+  // ignores case. A layer that cannot tell says false.
+  virtual bool IsSameFile(const std::string& a, const std::string& b) {
+    (void)a, (void)b;
+    return false;
+  }
 };
 
 // Bytes that the KRD writer keeps back for one file until the buffer is full

@@ -58,7 +58,9 @@ std::string FormatDecimal(double value, int width, int precision) {
 
 std::string FormatFraction(double value, int width, int precision) {
   double magnitude = std::fabs(value);
-  if (magnitude >= 1e8) return {};
+  // Written so that a value that is not a number counts as too large: it
+  // has no whole part to convert.
+  if (!(magnitude < 1e8)) return {};
   precision = std::min(precision, kMaxFractionBits);
   int digits = DigitsBeforePoint(magnitude, 8);
   int bits = precision;

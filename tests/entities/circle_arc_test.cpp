@@ -20,16 +20,23 @@ ConversionSettings PlainMillimetres() {
   return settings;
 }
 
-// The inner records of the only element of a drawing.
-std::vector<KrdNode> OnlyElementRecords(const std::vector<Group>& entity,
-                                        const ConversionSettings& settings = PlainMillimetres()) {
-  ConversionOutcome outcome = ConvertDxf(DrawingWithEntities(entity), settings);
-  EXPECT_EQ(outcome.status, 0);
-  if (outcome.krd.elements.size() != 1) {
+// The inner records of the only element of a drawing, with the outcome
+// that owns the bytes they view.
+struct OnlyElement {
+  ConversionOutcome outcome;
+  std::vector<KrdNode> records;
+};
+
+OnlyElement OnlyElementRecords(const std::vector<Group>& entity,
+                               const ConversionSettings& settings = PlainMillimetres()) {
+  OnlyElement element{ConvertDxf(DrawingWithEntities(entity), settings), {}};
+  EXPECT_EQ(element.outcome.status, 0);
+  if (element.outcome.krd.elements.size() != 1) {
     ADD_FAILURE() << "expected one element";
-    return {};
+    return element;
   }
-  return outcome.krd.elements[0].lists.at(0);
+  element.records = element.outcome.krd.elements[0].lists.at(0);
+  return element;
 }
 
 TEST(CircleArcConversion, CircleIsByteExactUnderEverySetting) {
@@ -63,8 +70,9 @@ TEST(CircleArcConversion, ArcIsByteExactUnderEverySetting) {
 }
 
 TEST(CircleArcConversion, QuarterArcEndsJustRightOfTheYAxis) {
-  auto records = OnlyElementRecords(
+  OnlyElement element = OnlyElementRecords(
       {{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {50, "0"}, {51, "90"}});
+  const std::vector<KrdNode>& records = element.records;
   ASSERT_EQ(records.size(), 5u);
   PointRecord start = PointOf(records[2].record);
   PointRecord end = PointOf(records[3].record);
@@ -83,8 +91,9 @@ TEST(CircleArcConversion, NegativeAndLargeAnglesKeepTheirPlaceOnTheCircle) {
   // 450 (beyond a full turn) where 90 does.
   for (const char* start : {"270", "-90"}) {
     SCOPED_TRACE(start);
-    auto records = OnlyElementRecords(
+    OnlyElement element = OnlyElementRecords(
         {{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {50, start}, {51, "450"}});
+    const std::vector<KrdNode>& records = element.records;
     ASSERT_EQ(records.size(), 5u);
     PointRecord a = PointOf(records[2].record);
     PointRecord b = PointOf(records[3].record);
@@ -108,8 +117,9 @@ TEST(CircleArcConversion, RadiusIsTakenWithoutTests) {
   for (const Case& c : {Case{"x1", PlainMillimetres(), 3.0}, Case{"-2", PlainMillimetres(), 1.0},
                         Case{"1", inch, 3.0 * 25.4 + 25.4}}) {
     SCOPED_TRACE(c.radius);
-    auto records =
+    OnlyElement element =
         OnlyElementRecords({{0, "CIRCLE"}, {8, "0"}, {10, "3"}, {20, "4"}, {40, c.radius}}, c.settings);
+    const std::vector<KrdNode>& records = element.records;
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(PointOf(records[1].record).x, c.radiusPointX);
   }
