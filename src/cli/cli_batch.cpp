@@ -53,32 +53,15 @@ class WrittenTargets {
 
 // The system's files, with the final rename of each KRD file checked
 // against the batch's earlier results.
-class BatchFiles final : public FileLayer {
+class BatchFiles final : public FileLayerFilter {
  public:
   explicit BatchFiles(WrittenTargets& targets) : targets_(targets) {}
   bool clash = false;
 
-  FileHandle OpenRead(const std::string& path) override { return SystemFiles().OpenRead(path); }
-  FileHandle CreateUnique(const std::string& directory, const std::string& stem,
-                          const std::string& modelPath, std::string& pathOut) override {
-    return SystemFiles().CreateUnique(directory, stem, modelPath, pathOut);
-  }
-  FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
-    return SystemFiles().OpenReadWrite(path, truncate);
-  }
-  long Read(FileHandle file, void* buffer, std::size_t n) override { return SystemFiles().Read(file, buffer, n); }
-  long Write(FileHandle file, const void* buffer, std::size_t n) override {
-    return SystemFiles().Write(file, buffer, n);
-  }
-  bool Close(FileHandle file) override { return SystemFiles().Close(file); }
-  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
-  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
   bool Rename(const std::string& from, const std::string& to) override {
     return targets_.Rename(from, to, clash);
   }
-  bool IsSameFile(const std::string& a, const std::string& b) override {
-    return SystemFiles().IsSameFile(a, b);
-  }
+  bool WantsBufferedWrites() const override { return SystemFiles().WantsBufferedWrites(); }
 
  private:
   WrittenTargets& targets_;

@@ -68,6 +68,43 @@ class FileLayer {
   }
 };
 
+// The operating system's files.
+FileLayer& SystemFiles();
+
+// A file layer that passes every call to another one (the system's files
+// unless told otherwise); layers that change one or two calls derive from
+// it and override just those. It does not pass WantsBufferedWrites on, so
+// that a layer that watches the writes sees every record as its own write;
+// a layer for real work overrides it.
+class FileLayerFilter : public FileLayer {
+ public:
+  explicit FileLayerFilter(FileLayer& inner = SystemFiles()) : inner_(inner) {}
+
+  FileHandle OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
+  FileHandle CreateUnique(const std::string& directory, const std::string& stem,
+                          const std::string& modelPath, std::string& pathOut) override {
+    return inner_.CreateUnique(directory, stem, modelPath, pathOut);
+  }
+  FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
+    return inner_.OpenReadWrite(path, truncate);
+  }
+  long Read(FileHandle file, void* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
+  long Write(FileHandle file, const void* buffer, std::size_t n) override {
+    return inner_.Write(file, buffer, n);
+  }
+  bool Close(FileHandle file) override { return inner_.Close(file); }
+  bool CanReplace(const std::string& path) override { return inner_.CanReplace(path); }
+  bool Remove(const std::string& path) override { return inner_.Remove(path); }
+  bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  bool IsSameFile(const std::string& a, const std::string& b) override { return inner_.IsSameFile(a, b); }
+
+ protected:
+  FileLayer& inner() { return inner_; }
+
+ private:
+  FileLayer& inner_;
+};
+
 // Bytes that the KRD writer keeps back for one file until the buffer is full
 // or flushed; one per conversion, in its state.
 inline constexpr std::size_t kOutputBufferSize = 65536;
@@ -77,9 +114,6 @@ struct OutputBuffer {
   std::size_t count = 0;      // bytes waiting
   std::array<uint8_t, kOutputBufferSize> bytes;
 };
-
-// The operating system's files.
-FileLayer& SystemFiles();
 
 // Splits a path at its last "/" into the directory (empty when there is
 // none, "/" for the root) and the name after it.

@@ -144,7 +144,7 @@ TEST(BadInput, FilesThatAreNoAsciiDxf) {
 
 // A source whose bytes are made on demand: `size` bytes of `fill` without a
 // line end. Everything else goes to the system's files.
-class EndlessLine : public FileLayer {
+class EndlessLine : public FileLayerFilter {
  public:
   static constexpr FileHandle kHandle = 1 << 20;
   EndlessLine(std::string path, long size, char fill) : path_(std::move(path)), left_(size), fill_(fill) {}
@@ -155,13 +155,6 @@ class EndlessLine : public FileLayer {
   FileHandle OpenRead(const std::string& path) override {
     return path == path_ ? kHandle : SystemFiles().OpenRead(path);
   }
-  FileHandle CreateUnique(const std::string& directory, const std::string& stem,
-                          const std::string& modelPath, std::string& pathOut) override {
-    return SystemFiles().CreateUnique(directory, stem, modelPath, pathOut);
-  }
-  FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
-    return SystemFiles().OpenReadWrite(path, truncate);
-  }
   long Read(FileHandle file, void* buffer, std::size_t n) override {
     if (file != kHandle) return SystemFiles().Read(file, buffer, n);
     long count = static_cast<long>(n) < left_ ? static_cast<long>(n) : left_;
@@ -170,21 +163,10 @@ class EndlessLine : public FileLayer {
     delivered += count;
     return count;
   }
-  long Write(FileHandle file, const void* buffer, std::size_t n) override {
-    return SystemFiles().Write(file, buffer, n);
-  }
   bool Close(FileHandle file) override {
     if (file != kHandle) return SystemFiles().Close(file);
     closed = true;
     return true;
-  }
-  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
-  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
-  bool Rename(const std::string& from, const std::string& to) override {
-    return SystemFiles().Rename(from, to);
-  }
-  bool IsSameFile(const std::string& a, const std::string& b) override {
-    return SystemFiles().IsSameFile(a, b);
   }
 
  private:

@@ -196,12 +196,11 @@ TEST(BlocksSection, StatusesOfBlock) {
 
 // Forwards to the system's files, failing one chosen operation on the block
 // file (or, for the copy, on the KRD file while the block file is copied).
-class BlockFileFaults : public FileLayer {
+class BlockFileFaults : public FileLayerFilter {
  public:
   enum Fault { kNone, kCreate, kTruncate, kReopen, kRead, kCopyWrite, kClose };
   explicit BlockFileFaults(Fault fault) : fault_(fault) {}
 
-  FileHandle OpenRead(const std::string& path) override { return SystemFiles().OpenRead(path); }
   FileHandle CreateUnique(const std::string& directory, const std::string& stem, const std::string& modelPath,
                           std::string& pathOut) override {
     const bool block = stem.find(".blk") != std::string::npos;
@@ -237,9 +236,6 @@ class BlockFileFaults : public FileLayer {
     if (file == blockFile_) copying_ = false;
     return SystemFiles().Close(file) && !failed;
   }
-  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
-  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
-  bool Rename(const std::string& from, const std::string& to) override { return SystemFiles().Rename(from, to); }
 
   std::vector<std::string> blockPaths;
 

@@ -164,7 +164,9 @@ TEST(DxfReaderPaths, BothPathsGiveTheSameGroups) {
     EXPECT_EQ(whole.lines, lineByLine.lines) << "drawing " << drawing;
     // Mixed line ends may merge an empty line into a line end and derail
     // the drawing early; every other drawing is read to its end.
-    if (drawing % 7 != 6) EXPECT_GT(whole.groups.size(), 1400u) << "drawing " << drawing;
+    if (drawing % 7 != 6) {
+      EXPECT_GT(whole.groups.size(), 1400u) << "drawing " << drawing;
+    }
   }
 }
 

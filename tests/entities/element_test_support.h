@@ -195,27 +195,12 @@ void ExpectVariantsByteExact(const std::string& kind, const std::vector<Group>& 
 // A file layer on the system's files that keeps a copy of every byte
 // written, so that what a failed run wrote can be seen after the run has
 // removed its file.
-class RecordingFiles : public FileLayer {
+class RecordingFiles : public FileLayerFilter {
  public:
-  FileHandle OpenRead(const std::string& path) override { return SystemFiles().OpenRead(path); }
-  FileHandle CreateUnique(const std::string& directory, const std::string& stem,
-                          const std::string& modelPath, std::string& pathOut) override {
-    return SystemFiles().CreateUnique(directory, stem, modelPath, pathOut);
-  }
-  FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
-    return SystemFiles().OpenReadWrite(path, truncate);
-  }
-  long Read(FileHandle file, void* buffer, std::size_t n) override { return SystemFiles().Read(file, buffer, n); }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     written.insert(written.end(), bytes, bytes + n);
-    return SystemFiles().Write(file, buffer, n);
-  }
-  bool Close(FileHandle file) override { return SystemFiles().Close(file); }
-  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
-  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
-  bool Rename(const std::string& from, const std::string& to) override {
-    return SystemFiles().Rename(from, to);
+    return FileLayerFilter::Write(file, buffer, n);
   }
 
   std::vector<uint8_t> written;

@@ -17,7 +17,7 @@
 
 namespace dxfkrd::test {
 
-class FaultyFiles : public FileLayer {
+class FaultyFiles : public FileLayerFilter {
  public:
   // Which file a handle belongs to: the DXF file (opened for reading), the
   // KRD file (the first file created) or the block file (every later file
@@ -115,14 +115,9 @@ class FaultyFiles : public FileLayer {
     ++closes;
     return closed && !failClose && closes != failCloseNumber;
   }
-  bool CanReplace(const std::string& path) override { return SystemFiles().CanReplace(path); }
-  bool Remove(const std::string& path) override { return SystemFiles().Remove(path); }
   bool Rename(const std::string& from, const std::string& to) override {
     if (failRename) return false;
-    return SystemFiles().Rename(from, to);
-  }
-  bool IsSameFile(const std::string& a, const std::string& b) override {
-    return SystemFiles().IsSameFile(a, b);
+    return FileLayerFilter::Rename(from, to);
   }
 
  private:
