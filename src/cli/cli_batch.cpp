@@ -161,7 +161,7 @@ class Batch {
     outcome.failed = true;
     outcome.errors = failureHeading;
     for (const std::string& alert : ui.alerts) outcome.errors += alert + "\n";
-    outcome.errors += StatusDescription(cs.conversionStatus) + "\n";
+    outcome.errors += FailureExplanation(cs);
     return outcome;
   }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversion/conversion_status.h"
+#include "conversion/dxf_reader.h"
 #include "krd/cp1252.h"
 #include "settings/settings_file.h"
 
@@ -79,6 +81,21 @@ std::string ProgressCounterText(int32_t files, int32_t lines) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%d / ", files);
   return std::string(prefix) + number;
+}
+
+std::string FailureExplanation(const ConversionState& cs) {
+  static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
+  std::string text = StatusDescription(cs.conversionStatus) + "\n";
+  if (cs.conversionStatus != kStatusMalformedGroup) return text;
+  char start[sizeof kBinarySentinel - 1] = {};
+  std::FILE* file = std::fopen(cs.sourcePath.c_str(), "rb");
+  if (file == nullptr) return text;
+  std::size_t got = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  if (got == sizeof start && std::string(start, sizeof start) == std::string(kBinarySentinel, sizeof start)) {
+    text += cs.sourcePath + " is a binary DXF file; only ASCII DXF files can be converted\n";
+  }
+  return text;
 }
 
 std::string ReadOverText(const ReadOverCounts& counts) {

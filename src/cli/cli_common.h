@@ -51,6 +51,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // with "3 / " in front when files > 0; empty when lines <= 0.
 std::string ProgressCounterText(int32_t files, int32_t lines);
 
+// What a failed conversion's status means, in words, one line each: the
+// status's meaning, and for a binary DXF file a hint that only the ASCII
+// form is read.
+std::string FailureExplanation(const ConversionState& cs);
+
 // "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
 // nothing was read over.
 std::string ReadOverText(const ReadOverCounts& counts);

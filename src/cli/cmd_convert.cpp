@@ -42,7 +42,7 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   }
   std::string errors;
   for (const std::string& alert : ui.alerts) errors += alert + "\n";
-  terminal.Err(errors + StatusDescription(cs->conversionStatus) + "\n");
+  terminal.Err(errors + FailureExplanation(*cs));
   return kExitFailed;
 }
 

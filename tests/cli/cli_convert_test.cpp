@@ -44,6 +44,18 @@ TEST(CliConvert, ErrorReport) {
   EXPECT_EQ(test::ReadFile(dir.File("a.krd")), "keep me");
 }
 
+TEST(CliConvert, BinaryDxfIsNamedAsSuch) {
+  TempDir dir;
+  test::WriteFile(dir.File("bin.dxf"), test::ReadFile(test::TestDataPath("trimesh_ae.r12b.dxf")));
+  auto result = RunCli({"convert", dir.File("bin.dxf")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Error status: 6\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(dir.File("bin.dxf") + " is a binary DXF file; only ASCII DXF files can be converted\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bin.dxf"});
+}
+
 TEST(CliConvert, SectionErrorWithExplicitTarget) {
   TempDir dir;
   test::WriteFile(dir.File("a.dxf"), "0\nSECTION\n2\nOBJECTS\n0\nENDSEC\n0\nEOF\n");
