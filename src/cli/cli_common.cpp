@@ -40,23 +40,48 @@ bool WantsHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                     std::string& value, bool& missing) {
-  const std::string& arg = args[i];
-  missing = false;
-  if (arg == name) {
-    if (i + 1 == args.size()) {
-      missing = true;
-      return true;
+int ParseArguments(const std::string& command, const std::vector<std::string>& args,
+                   std::initializer_list<CommandOption> options, std::vector<std::string>& operands) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
     }
-    value = args[++i];
-    return true;
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const CommandOption* option = nullptr;
+    std::string value;
+    bool hasValue = false;
+    for (const CommandOption& candidate : options) {
+      std::string name = candidate.name;
+      if (arg == name) {
+        option = &candidate;
+      } else if (candidate.value != nullptr && arg.rfind(name + "=", 0) == 0) {
+        option = &candidate;
+        value = arg.substr(name.size() + 1);
+        hasValue = true;
+      }
+      if (option != nullptr) break;
+    }
+    if (option == nullptr) return UsageError(command, "unknown option '" + arg + "'");
+    if (option->flag != nullptr) {
+      *option->flag = true;
+      continue;
+    }
+    if (!hasValue && i + 1 < args.size()) {
+      value = args[++i];
+      hasValue = true;
+    }
+    if (!hasValue || value.empty()) {
+      return UsageError(command, "option '" + std::string(option->name) + "' needs " + option->valueName);
+    }
+    *option->value = value;
   }
-  if (arg.rfind(name + "=", 0) == 0) {
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  return false;
+  return kExitOk;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

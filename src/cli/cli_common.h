@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,11 +39,21 @@ int UsageError(const std::string& command, const std::string& message);
 // True when args holds -h or --help before any "--".
 bool WantsHelp(const std::vector<std::string>& args);
 
-// Takes the value of option `name` ("--name VALUE" or "--name=VALUE") at
-// args[i], advancing i past it. Returns false when args[i] is not that
-// option; sets missing when the value is absent.
-bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                     std::string& value, bool& missing);
+// One option of a command: a flag (flag set), or an option with a value
+// given as "--name VALUE" or "--name=VALUE" (value set; valueName says what
+// it is in the usage error: "a file", "a number").
+struct CommandOption {
+  const char* name;
+  bool* flag = nullptr;
+  std::string* value = nullptr;
+  const char* valueName = "";
+};
+
+// Sorts a command's arguments into its options and its operands; "--" ends
+// the options. Returns kExitOk, or kExitUsage after printing the usage error
+// (an unknown option, an option without its value).
+int ParseArguments(const std::string& command, const std::vector<std::string>& args,
+                   std::initializer_list<CommandOption> options, std::vector<std::string>& operands);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);

@@ -75,23 +75,13 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string outputDir;
   bool quiet = false;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    bool missing = false;
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && TakeOptionValue(args, i, "--settings", settingsPath, missing)) {
-      if (missing) return UsageError("convert", "option '--settings' needs a file");
-    } else if (!optionsEnded && TakeOptionValue(args, i, "--output-dir", outputDir, missing)) {
-      if (missing || outputDir.empty()) return UsageError("convert", "option '--output-dir' needs a directory");
-    } else if (!optionsEnded && arg == "--quiet") {
-      quiet = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("convert", "unknown option '" + arg + "'");
-    } else {
-      operands.push_back(arg);
-    }
+  if (int status = ParseArguments("convert", args,
+                                  {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--output-dir", nullptr, &outputDir, "a directory"},
+                                   {"--quiet", &quiet}},
+                                  operands);
+      status != kExitOk) {
+    return status;
   }
   if (operands.empty()) return UsageError("convert", "missing SOURCE");
   // Several sources: with --output-dir, or when every operand names a DXF

@@ -133,27 +133,15 @@ int RunConvertDir(const std::vector<std::string>& args) {
   bool recursive = false;
   bool quiet = false;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    bool missing = false;
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && TakeOptionValue(args, i, "--settings", settingsPath, missing)) {
-      if (missing) return UsageError("convert-dir", "option '--settings' needs a file");
-    } else if (!optionsEnded && TakeOptionValue(args, i, "--jobs", jobsText, missing)) {
-      if (missing) return UsageError("convert-dir", "option '--jobs' needs a number");
-    } else if (!optionsEnded && arg == "--keep-going") {
-      keepGoing = true;
-    } else if (!optionsEnded && arg == "--recursive") {
-      recursive = true;
-    } else if (!optionsEnded && arg == "--quiet") {
-      quiet = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("convert-dir", "unknown option '" + arg + "'");
-    } else {
-      operands.push_back(arg);
-    }
+  if (int status = ParseArguments("convert-dir", args,
+                                  {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--jobs", nullptr, &jobsText, "a number"},
+                                   {"--keep-going", &keepGoing},
+                                   {"--recursive", &recursive},
+                                   {"--quiet", &quiet}},
+                                  operands);
+      status != kExitOk) {
+    return status;
   }
   if (operands.size() < 2) return UsageError("convert-dir", operands.empty() ? "missing SOURCE_DIR" : "missing TARGET_DIR");
   if (operands.size() > 2) return UsageError("convert-dir", "too many operands");

@@ -23,17 +23,8 @@ const char kDumpUsage[] =
 int RunDump(const std::vector<std::string>& args) {
   bool summary = false;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg == "--summary") {
-      summary = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("dump", "unknown option '" + arg + "'");
-    } else {
-      operands.push_back(arg);
-    }
+  if (int status = ParseArguments("dump", args, {{"--summary", &summary}}, operands); status != kExitOk) {
+    return status;
   }
   if (operands.size() != 1) return UsageError("dump", operands.empty() ? "missing FILE" : "too many operands");
 

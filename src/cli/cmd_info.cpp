@@ -42,16 +42,7 @@ const char kInfoUsage[] =
 
 int RunInfo(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("info", "unknown option '" + arg + "'");
-    } else {
-      operands.push_back(arg);
-    }
-  }
+  if (int status = ParseArguments("info", args, {}, operands); status != kExitOk) return status;
   if (operands.empty()) return UsageError("info", "missing FILE");
 
   Terminal terminal;

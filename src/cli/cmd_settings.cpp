@@ -307,19 +307,9 @@ const char kSettingsUsage[] =
 int RunSettings(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    bool missing = false;
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && TakeOptionValue(args, i, "--settings", settingsPath, missing)) {
-      if (missing) return UsageError(kCommand, "option '--settings' needs a file");
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError(kCommand, "unknown option '" + arg + "'");
-    } else {
-      operands.push_back(arg);
-    }
+  if (int status = ParseArguments(kCommand, args, {{"--settings", nullptr, &settingsPath, "a file"}}, operands);
+      status != kExitOk) {
+    return status;
   }
   if (operands.empty()) return UsageError(kCommand, "missing show, reset, set or path");
   std::string action = operands[0];
