@@ -426,13 +426,68 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t kExactMantissaLimit = uint64_t{1} << 53;
 
-}  // namespace
+constexpr double kPowersOfTenUpTo8[9] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr uint64_t kIntegerPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
 
-double ParseDxfReal(const char* text) {
+// The value of the first `count` (0 to 8) decimal digits of the 8 bytes in
+// `word` (first byte first), without a loop: the digits go to the high
+// bytes, zeros below them, and three multiplications add neighbours.
+inline uint64_t EightDigitsValue(uint64_t word, unsigned count) {
+  const unsigned shift = 4 * (8 - count);  // two shifts: 64 bits for no digit
+  uint64_t v = ((word ^ 0x3030303030303030u) << shift) << shift;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+// The common DXF real: at most 8 digits, a point and at most 8 decimals,
+// no exponent, read from p (after blanks and sign) where 32 bytes may be
+// read. False when the text has another form; then nothing is set. The
+// value is the one of the general path: the digits as one exact integer
+// divided by a power of ten.
+inline bool ReadShortDecimal(const char* p, double& magnitude) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+  const unsigned whole = static_cast<unsigned>(__builtin_ctz(~digits));  // at most 16
+  if (whole > 8) return false;
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  uint64_t mantissa = EightDigitsValue(word, whole);
+  unsigned decimals = 0;
+  const char* after = p + whole;
+  if (*after == '.') {
+    decimals = static_cast<unsigned>(__builtin_ctz(~(digits >> (whole + 1))));
+    // The run must end inside the 16 bytes looked at.
+    if (decimals > 8 || whole + 1 + decimals >= 16) return false;
+    std::memcpy(&word, after + 1, 8);
+    mantissa = mantissa * kIntegerPowersOfTen[decimals] + EightDigitsValue(word, decimals);
+    after += 1 + decimals;
+  }
+  if (whole + decimals == 0 || *after == 'e' || *after == 'E') return false;
+  if (mantissa > kExactMantissaLimit) return false;
+  magnitude = static_cast<double>(mantissa) / kPowersOfTenUpTo8[decimals];
+  return true;
+#else
+  (void)p;
+  (void)magnitude;
+  return false;
+#endif
+}
+
+// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
+double ParseRealIn(const char* text, const char* readable) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (readable - p >= 32) {
+    double magnitude;
+    if (ReadShortDecimal(p, magnitude)) return negative ? -magnitude : magnitude;
+  }
   const char* start = p;
   // The digits as one integer while it stays exact, and the count of
   // decimals: a plain decimal is that integer divided by a power of ten, one
@@ -479,12 +534,19 @@ double ParseDxfReal(const char* text) {
   return negative ? -magnitude : magnitude;
 }
 
+}  // namespace
+
+double ParseDxfReal(const char* text) { return ParseRealIn(text, text); }
+
 void ParseIntValue(ConversionState& cs) {
   int16_t value = 0;
   cs.intValue = ParseDxfInteger(cs.groupValue.data(), value) ? value : 0;
 }
 
-void ParseRealValue(ConversionState& cs) { cs.realValue = ParseDxfReal(cs.groupValue.data()); }
+void ParseRealValue(ConversionState& cs) {
+  // groupValue is a fixed buffer: its bytes after the NUL may be read.
+  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
+}
 
 void ClearRequiredGroups(uint16_t* flags, int count) {
   for (int i = 0; i < count; ++i) flags[i] = 0;
