@@ -144,7 +144,25 @@ inline FastGroup TakeGroup(ConversionState& cs, const uint8_t* code, const uint8
   cs.readPosition = static_cast<uint16_t>(next - cs.readBuffer.data());
   cs.dxfLineCount += 2;
   int16_t parsed = 0;
-  if (!(codeEnd - code == 3 && ParseThreeCharacterCode(code, parsed)) && !ParseCodeLine(code, parsed)) {
+  if (codeEnd - code == 3) {
+    // The byte after the three is the line end, inside the block.
+    uint32_t word;
+    std::memcpy(&word, code, 4);
+    const uint32_t key = (word & 0x00FFFFFFu) | 0x01000000u;
+    // Low nibbles of the last two characters and whether the first is a
+    // blank: every code of one or two digits has its own entry.
+    const std::size_t index = ((key >> 8) & 0x0Fu) | ((key >> 12) & 0xF0u) | ((key << 4) & 0x100u);
+    ConversionState::CodeLineEntry& entry = cs.codeLineCache[index];
+    if (entry.key == key) {
+      parsed = entry.code;
+    } else if (ParseThreeCharacterCode(code, parsed) || ParseCodeLine(code, parsed)) {
+      entry.key = key;
+      entry.code = parsed;
+    } else {
+      cs.conversionStatus = kStatusMalformedGroup;
+      return FastGroup::kFailed;
+    }
+  } else if (!ParseCodeLine(code, parsed)) {
     cs.conversionStatus = kStatusMalformedGroup;
     return FastGroup::kFailed;
   }
@@ -194,8 +212,12 @@ inline FastGroup ReadGroupInBlock(ConversionState& cs) {
         unsigned nextAt = after(valueEndAt);
         const uint8_t* next = nextAt < 32 ? code + nextAt : SkipLineEnd(code + valueEndAt, end);
         if (next == end) return FastGroup::kNotHere;
-        uint32_t nuls = mask(zero) & (~0u << valueStart) & ((1u << valueEndAt) - 1);
-        const uint8_t* valueNul = nuls != 0 ? code + __builtin_ctz(nuls) : nullptr;
+        // NULs are rare: one test of all 32 bytes before looking for them.
+        const uint8_t* valueNul = nullptr;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), zero)) != 0) {
+          uint32_t nuls = mask(zero) & (~0u << valueStart) & ((1u << valueEndAt) - 1);
+          if (nuls != 0) valueNul = code + __builtin_ctz(nuls);
+        }
         return TakeGroup(cs, code, code + codeLength, code + valueStart, code + valueEndAt, valueNul,
                          next);
       }

@@ -95,6 +95,31 @@ TEST(DxfReader, CodeLines) {
   }
 }
 
+// Code lines of three characters whose bytes share the reader's table
+// entry, one after another and again: each keeps its own code.
+TEST(DxfReader, ThreeCharacterCodeLinesInAnyOrder) {
+  const std::pair<const char*, int16_t> lines[] = {
+      {" 10", 10}, {"-10", -10}, {"+10", 10}, {"\t10", 10}, {"1\t0", 1}, {" 10", 10},
+      {"  0", 0},  {"100", 100}, {"1 0", 1},  {"  0", 0},    {" 07", 7},  {"  7", 7},
+      {"999", 999}, {"  8", 8},  {"008", 8},  {"-08", -8},   {"1x0", 1},  {"100", 100},
+  };
+  std::string text;
+  std::vector<int16_t> expected;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& [line, code] : lines) {
+      text += std::string(line) + "\r\nVALUE\r\n";
+      if (code != 999) expected.push_back(code);  // 999: a comment
+    }
+  }
+  Reader reader(text + "  0\r\nEOF\r\n");
+  std::vector<int16_t> codes;
+  for (const test::Group& group : reader.Groups(static_cast<int>(expected.size()))) {
+    codes.push_back(static_cast<int16_t>(group.first));
+  }
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(reader.cs->conversionStatus, 0);
+}
+
 TEST(DxfReader, CommentGroupsAreSkippedButCounted) {
   Reader reader("999\nfirst comment\n999\nsecond\n0\nLINE\n");
   auto groups = reader.Groups(1);
