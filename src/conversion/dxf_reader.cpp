@@ -136,6 +136,9 @@ inline void CopyValue(ConversionState& cs, const uint8_t* value, std::size_t len
 
 enum class FastGroup { kRead, kFailed, kNotHere };
 
+// Multiplier of the code-line table's hash (512 entries: the top 9 bits).
+constexpr uint32_t kCodeLineHash = 0xDFB0008Fu;
+
 // Completes a group found in the block: code line [code, codeEnd), value
 // line [value, valueEnd) with its first NUL (or null), next group at next.
 inline FastGroup TakeGroup(ConversionState& cs, const uint8_t* code, const uint8_t* codeEnd,
@@ -149,9 +152,9 @@ inline FastGroup TakeGroup(ConversionState& cs, const uint8_t* code, const uint8
     uint32_t word;
     std::memcpy(&word, code, 4);
     const uint32_t key = (word & 0x00FFFFFFu) | 0x01000000u;
-    // Low nibbles of the last two characters and whether the first is a
-    // blank: every code of one or two digits has its own entry.
-    const std::size_t index = ((key >> 8) & 0x0Fu) | ((key >> 12) & 0xF0u) | ((key << 4) & 0x100u);
+    // A multiplicative hash under which every code of one or two digits,
+    // right-aligned, has its own entry.
+    const std::size_t index = (key * kCodeLineHash) >> 23;
     ConversionState::CodeLineEntry& entry = cs.codeLineCache[index];
     if (entry.key == key) {
       parsed = entry.code;
