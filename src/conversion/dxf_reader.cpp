@@ -504,7 +504,7 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 }
 
 // ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
-double ParseRealIn(const char* text, const char* readable) {
+[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
