@@ -71,8 +71,10 @@ void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
 
 int16_t FindLayer(const ConversionState& cs, const char* name) {
   const TableNameKey key(name, strnlen(name, kTableNameMaxLength));
-  for (int16_t slot = 1; slot <= cs.layerCount; ++slot) {
-    if (key.Matches(cs.layerTable[slot].name)) return slot;
+  const LayerRecord* const first = &cs.layerTable[1];
+  const LayerRecord* const end = first + (cs.layerCount > 0 ? cs.layerCount : 0);
+  for (const LayerRecord* layer = first; layer < end; ++layer) {
+    if (key.Matches(layer->name)) return static_cast<int16_t>(layer - first + 1);
   }
   return 0;
 }
