@@ -64,7 +64,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
                       uint16_t missingStatus, GroupReadout& out, int16_t stopCode) {
   if (cs.conversionStatus != 0) return false;
   const int count = static_cast<int>(rules.size());
-  ClearRequiredGroups(out.seen.data(), count);
+  out.seen.fill(0);  // the first `count` are the table's; the rest unused
   // The rule of each small code, position + 1 (0: not tracked), so that a
   // group finds its rule without a scan; the first rule of a code wins.
   std::array<uint8_t, kDirectCodes> ruleOfCode{};
@@ -101,9 +101,13 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
     out.seen[i] = 1;
     if (!TakeValue(cs, rules[i], i, out)) return false;
   }
-  if (missingStatus != 0 && !AllRequiredGroupsSeen(out.seen.data(), requiredCount)) {
-    cs.conversionStatus = missingStatus;
-    return false;
+  if (missingStatus != 0) {
+    for (int i = 0; i < requiredCount; ++i) {
+      if (out.seen[i] == 0) {
+        cs.conversionStatus = missingStatus;
+        return false;
+      }
+    }
   }
   return true;
 }
