@@ -6,8 +6,10 @@
 // the end of the block, or one whose lines are too long, goes through the
 // general path, which assembles each line byte by byte from block to block
 // into codeLine and valueLine; both paths give the same groups, counts and
-// statuses. LookupKeyword tries only the keywords with the value's first
-// character; ParseDxfReal computes plain decimals of up to 15 digits in one
+// statuses; codes of three-character code lines come from a small table
+// keyed by the line's bytes. LookupKeyword compares a value with the one
+// keyword that a hash of its first eight bytes names; ParseDxfReal computes
+// plain decimals whose digits form an integer of at most 2^53 in one
 // division and leaves the rest to std::from_chars, with the same result.
 #include "conversion/dxf_reader.h"
 
@@ -356,29 +358,6 @@ void ReadGroup(ConversionState& cs) {
 
 namespace {
 
-// The keywords by their first character, in index order: LookupKeyword
-// compares a value with these few only, terminating NUL included, which is
-// the whole-text comparison of the table.
-struct KeywordCandidates {
-  std::array<std::array<int8_t, 6>, 256> index{};  // -1 ends a list
-};
-
-constexpr KeywordCandidates MakeKeywordCandidates() {
-  KeywordCandidates table{};
-  for (auto& list : table.index) {
-    for (int8_t& entry : list) entry = -1;
-  }
-  for (int i = 0; i < kDxfKeywordCount; ++i) {
-    auto& list = table.index[static_cast<uint8_t>(DxfKeywords[i][0])];
-    std::size_t slot = 0;
-    while (list[slot] != -1) ++slot;
-    list[slot] = static_cast<int8_t>(i);
-  }
-  return table;
-}
-
-constexpr KeywordCandidates kKeywordCandidates = MakeKeywordCandidates();
-
 // Each keyword with its NUL as two little-endian words and the masks of
 // the bytes it covers, so that a comparison is two masked word compares.
 static_assert(std::endian::native == std::endian::little, "keyword words are little-endian");
@@ -405,6 +384,37 @@ constexpr std::array<KeywordWords, kDxfKeywordCount> MakeKeywordWords() {
 
 constexpr std::array<KeywordWords, kDxfKeywordCount> kKeywordWords = MakeKeywordWords();
 
+// The keywords by a hash of their first eight bytes (zeros after the NUL):
+// every keyword has a slot of its own, so a value is compared with one
+// keyword at most.
+constexpr uint64_t kKeywordHash = 0x8266B923BF657907u;
+constexpr unsigned kKeywordHashShift = 58;  // 64 slots
+constexpr std::size_t kKeywordSlotCount = std::size_t{1} << (64 - kKeywordHashShift);
+
+constexpr std::size_t KeywordSlot(uint64_t firstWord) {
+  return static_cast<std::size_t>((firstWord * kKeywordHash) >> kKeywordHashShift);
+}
+
+struct KeywordSlots {
+  std::array<int8_t, kKeywordSlotCount> index{};
+  bool distinct = true;
+};
+
+constexpr KeywordSlots MakeKeywordSlots() {
+  KeywordSlots slots{};
+  for (int8_t& entry : slots.index) entry = -1;
+  for (int i = 0; i < kDxfKeywordCount; ++i) {
+    const KeywordWords& w = kKeywordWords[static_cast<std::size_t>(i)];
+    int8_t& entry = slots.index[KeywordSlot(w.word[0] & w.mask[0])];
+    if (entry != -1) slots.distinct = false;
+    entry = static_cast<int8_t>(i);
+  }
+  return slots;
+}
+
+constexpr KeywordSlots kKeywordSlots = MakeKeywordSlots();
+static_assert(kKeywordSlots.distinct, "two keywords share a slot: choose another kKeywordHash");
+
 }  // namespace
 
 void LookupKeyword(ConversionState& cs) {
@@ -414,8 +424,12 @@ void LookupKeyword(ConversionState& cs) {
   uint64_t second;
   std::memcpy(&first, value, 8);
   std::memcpy(&second, value + 8, 8);
-  for (int8_t i : kKeywordCandidates.index[static_cast<uint8_t>(value[0])]) {
-    if (i < 0) break;
+  // The bytes before the first NUL of the first word (the lowest flag of
+  // this zero-byte test is exact), all eight when it has none.
+  const uint64_t zeros = (first - 0x0101010101010101u) & ~first & 0x8080808080808080u;
+  const uint64_t before = zeros == 0 ? ~uint64_t{0} : ((zeros & (~zeros + 1)) >> 7) - 1;
+  const int8_t i = kKeywordSlots.index[KeywordSlot(first & before)];
+  if (i >= 0) {
     const KeywordWords& w = kKeywordWords[static_cast<std::size_t>(i)];
     if (((first & w.mask[0]) == w.word[0]) & ((second & w.mask[1]) == w.word[1])) {
       cs.keywordIndex = i;

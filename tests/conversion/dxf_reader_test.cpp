@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,8 +225,12 @@ TEST(DxfReader, Keywords) {
   const std::pair<const char*, int> cases[] = {
       {"SECTION", 0}, {"ENDSEC", 1}, {"LTYPE", 7}, {"ENTITIES", 17}, {"3DFACE", 31},
       {"", 33},       {"EOF", 34},   {"3DLINE", 35}, {"line", -1},   {"LWPOLYLINE", -1},
+      {"LIN", -1},    {"LINEX", -1}, {"ENTITIE", -1}, {"ENTITIESX", -1}, {"DIMENSIONS", -1},
+      {"DIMENSIO", -1}, {" LINE", -1}, {"LINE ", -1},
   };
   for (const auto& [word, index] : cases) {
+    // Whatever follows the NUL plays no part.
+    std::memset(cs.groupValue.data(), 'S', cs.groupValue.size());
     std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", word);
     LookupKeyword(cs);
     EXPECT_EQ(cs.keywordIndex, index) << word;
