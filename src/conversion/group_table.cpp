@@ -74,7 +74,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
     }
   }
   for (;;) {
-    ReadGroup(cs);
+    ReadGroupInline(cs);
     if (cs.conversionStatus != 0) return false;
     const int16_t code = cs.groupCode;
     if (code == 0) {
