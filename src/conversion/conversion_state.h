@@ -75,6 +75,14 @@ struct ConversionState {
   int16_t intValue = 0;
   double realValue = 0.0;
   int32_t dxfLineCount = 0;
+  // Code lines of three characters read so far, by their bytes (with a
+  // marker in the fourth), and their codes: a pure function of the bytes,
+  // so that entries never go stale (dxf_reader.cpp).
+  struct CodeLineEntry {
+    uint32_t key = 0;
+    int16_t code = 0;
+  };
+  std::array<CodeLineEntry, 512> codeLineCache{};
 
   // Files. The KRD file is written under krdWorkingPath, a temporary name in
   // the target's directory, and renamed to targetPath after a complete run.

@@ -6,8 +6,10 @@
 // the end of the block, or one whose lines are too long, goes through the
 // general path, which assembles each line byte by byte from block to block
 // into codeLine and valueLine; both paths give the same groups, counts and
-// statuses. LookupKeyword tries only the keywords with the value's first
-// character; ParseDxfReal computes plain decimals of up to 15 digits in one
+// statuses; codes of three-character code lines come from a small table
+// keyed by the line's bytes. LookupKeyword compares a value with the one
+// keyword that a hash of its first eight bytes names; ParseDxfReal computes
+// plain decimals whose digits form an integer of at most 2^53 in one
 // division and leaves the rest to std::from_chars, with the same result.
 #include "conversion/dxf_reader.h"
 
@@ -33,9 +35,6 @@ constexpr const char* const DxfKeywords[kDxfKeywordCount] = {
 };
 
 namespace {
-
-// Every 32 lines the progress timer is polled.
-constexpr int32_t kProgressPollMask = 31;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -72,15 +71,6 @@ inline const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end, const ui
   return p;
 }
 
-// After the line end at `lineEnd`, the first byte that is not its partner
-// (CR after LF, LF after CR), or end.
-inline const uint8_t* SkipLineEnd(const uint8_t* lineEnd, const uint8_t* end) {
-  const uint8_t partner = *lineEnd == '\n' ? '\r' : '\n';
-  const uint8_t* p = lineEnd + 1;
-  while (p < end && *p == partner) ++p;
-  return p;
-}
-
 // Parses a code line that ends at a CR or LF (or a NUL) by the rule of
 // ParseDxfInteger.
 inline bool ParseCodeLine(const uint8_t* p, int16_t& value) {
@@ -114,94 +104,28 @@ inline bool ParseThreeCharacterCode(const uint8_t* p, int16_t& value) {
   return true;
 }
 
-// Copies a value line of `length` bytes into groupValue with its NUL. When
-// the block holds 32 bytes from `value` on, short values take one 32-byte
-// move (groupValue holds 256 bytes).
-inline void CopyValue(ConversionState& cs, const uint8_t* value, std::size_t length) {
-  char* target = cs.groupValue.data();
-#if defined(__SSE2__)
-  if (length < 32 && value + 32 <= cs.readBuffer.data() + kReadBufferSize) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
-  } else {
-    std::memcpy(target, value, length);
-  }
-#else
-  std::memcpy(target, value, length);
-#endif
-  target[length] = '\0';
+}  // namespace
+
+bool reader_detail::ParseCodeLineBytes(const uint8_t* code, std::size_t length, int16_t& value) {
+  return (length == 3 && ParseThreeCharacterCode(code, value)) || ParseCodeLine(code, value);
 }
 
-enum class FastGroup { kRead, kFailed, kNotHere };
+namespace {
 
-// Completes a group found in the block: code line [code, codeEnd), value
-// line [value, valueEnd) with its first NUL (or null), next group at next.
-inline FastGroup TakeGroup(ConversionState& cs, const uint8_t* code, const uint8_t* codeEnd,
-                           const uint8_t* value, const uint8_t* valueEnd, const uint8_t* valueNul,
-                           const uint8_t* next) {
-  cs.readPosition = static_cast<uint16_t>(next - cs.readBuffer.data());
-  cs.dxfLineCount += 2;
-  int16_t parsed = 0;
-  if (!(codeEnd - code == 3 && ParseThreeCharacterCode(code, parsed)) && !ParseCodeLine(code, parsed)) {
-    cs.conversionStatus = kStatusMalformedGroup;
-    return FastGroup::kFailed;
-  }
-  cs.groupCode = parsed;
-  std::size_t length = static_cast<std::size_t>(valueEnd - value);
-  CopyValue(cs, value, length);
-  // A NUL inside the line ends the value's text.
-  if (valueNul != nullptr) length = static_cast<std::size_t>(valueNul - value);
-  cs.groupValueLength = static_cast<uint16_t>(length);
-  return FastGroup::kRead;
-}
+using reader_detail::FastGroup;
+using reader_detail::SkipLineEnd;
+using reader_detail::TakeGroup;
 
 // Reads the group at the read position when both its lines, their line ends
 // and the byte after them lie in the current block, and the lines are
 // within the limit: then the group's result is the general path's.
 // kNotHere (nothing changed) leaves the group to the general path.
 inline FastGroup ReadGroupInBlock(ConversionState& cs) {
+  FastGroup result = reader_detail::ReadGroupIn32Bytes(cs);
+  if (result != FastGroup::kNotHere) return result;
   const uint8_t* base = cs.readBuffer.data();
   const uint8_t* code = base + cs.readPosition;
   const uint8_t* end = base + cs.readCount;
-#if defined(__SSE2__)
-  // Most groups fit in 32 bytes: one look at them finds both line ends and
-  // the partners that follow them, without a loop.
-  if (end - code >= 64) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(code + 16));
-    auto mask = [&](__m128i byte) {
-      return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, byte))) |
-             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, byte))) << 16;
-    };
-    const uint32_t crs = mask(_mm_set1_epi8('\r'));
-    const uint32_t lfs = mask(_mm_set1_epi8('\n'));
-    const uint32_t ends = crs | lfs;
-    // The line end at `at` (below 31) and its partners; the position after
-    // them, 32 or more when they may go on beyond the 32 bytes.
-    auto after = [&](unsigned at) {
-      uint32_t partners = (crs >> at & 1) != 0 ? lfs : crs;
-      return at + 1 + static_cast<unsigned>(__builtin_ctz(~(partners >> (at + 1))));
-    };
-    unsigned codeLength = static_cast<unsigned>(__builtin_ctz(ends | 0x80000000u));
-    if (codeLength < 31) {
-      unsigned valueStart = after(codeLength);
-      uint32_t later = valueStart < 31 ? ends & (~0u << valueStart) & 0x7FFFFFFFu : 0;
-      if (later != 0) {
-        unsigned valueEndAt = static_cast<unsigned>(__builtin_ctz(later));
-        unsigned nextAt = after(valueEndAt);
-        const uint8_t* next = nextAt < 32 ? code + nextAt : SkipLineEnd(code + valueEndAt, end);
-        if (next == end) return FastGroup::kNotHere;
-        uint32_t nuls = mask(zero) & (~0u << valueStart) & ((1u << valueEndAt) - 1);
-        const uint8_t* valueNul = nuls != 0 ? code + __builtin_ctz(nuls) : nullptr;
-        return TakeGroup(cs, code, code + codeLength, code + valueStart, code + valueEndAt, valueNul,
-                         next);
-      }
-    }
-  }
-#endif
   const uint8_t* codeNul = nullptr;
   const uint8_t* codeEnd = FindLineEnd(code, end, &codeNul);
   if (codeEnd == end || static_cast<std::size_t>(codeEnd - code) > kMaxLineLength) {
@@ -321,7 +245,7 @@ void ReadGroup(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!RefillBuffer(cs)) return;
   for (;;) {
-    if ((cs.dxfLineCount & kProgressPollMask) == 0) PollProgress(cs);
+    if ((cs.dxfLineCount & reader_detail::kProgressPollMask) == 0) PollProgress(cs);
     FastGroup result = ReadGroupInBlock(cs);
     if (result == FastGroup::kNotHere) result = ReadGroupByLines(cs);
     if (result == FastGroup::kFailed) return;
@@ -330,29 +254,6 @@ void ReadGroup(ConversionState& cs) {
 }
 
 namespace {
-
-// The keywords by their first character, in index order: LookupKeyword
-// compares a value with these few only, terminating NUL included, which is
-// the whole-text comparison of the table.
-struct KeywordCandidates {
-  std::array<std::array<int8_t, 6>, 256> index{};  // -1 ends a list
-};
-
-constexpr KeywordCandidates MakeKeywordCandidates() {
-  KeywordCandidates table{};
-  for (auto& list : table.index) {
-    for (int8_t& entry : list) entry = -1;
-  }
-  for (int i = 0; i < kDxfKeywordCount; ++i) {
-    auto& list = table.index[static_cast<uint8_t>(DxfKeywords[i][0])];
-    std::size_t slot = 0;
-    while (list[slot] != -1) ++slot;
-    list[slot] = static_cast<int8_t>(i);
-  }
-  return table;
-}
-
-constexpr KeywordCandidates kKeywordCandidates = MakeKeywordCandidates();
 
 // Each keyword with its NUL as two little-endian words and the masks of
 // the bytes it covers, so that a comparison is two masked word compares.
@@ -380,6 +281,37 @@ constexpr std::array<KeywordWords, kDxfKeywordCount> MakeKeywordWords() {
 
 constexpr std::array<KeywordWords, kDxfKeywordCount> kKeywordWords = MakeKeywordWords();
 
+// The keywords by a hash of their first eight bytes (zeros after the NUL):
+// every keyword has a slot of its own, so a value is compared with one
+// keyword at most.
+constexpr uint64_t kKeywordHash = 0x8266B923BF657907u;
+constexpr unsigned kKeywordHashShift = 58;  // 64 slots
+constexpr std::size_t kKeywordSlotCount = std::size_t{1} << (64 - kKeywordHashShift);
+
+constexpr std::size_t KeywordSlot(uint64_t firstWord) {
+  return static_cast<std::size_t>((firstWord * kKeywordHash) >> kKeywordHashShift);
+}
+
+struct KeywordSlots {
+  std::array<int8_t, kKeywordSlotCount> index{};
+  bool distinct = true;
+};
+
+constexpr KeywordSlots MakeKeywordSlots() {
+  KeywordSlots slots{};
+  for (int8_t& entry : slots.index) entry = -1;
+  for (int i = 0; i < kDxfKeywordCount; ++i) {
+    const KeywordWords& w = kKeywordWords[static_cast<std::size_t>(i)];
+    int8_t& entry = slots.index[KeywordSlot(w.word[0] & w.mask[0])];
+    if (entry != -1) slots.distinct = false;
+    entry = static_cast<int8_t>(i);
+  }
+  return slots;
+}
+
+constexpr KeywordSlots kKeywordSlots = MakeKeywordSlots();
+static_assert(kKeywordSlots.distinct, "two keywords share a slot: choose another kKeywordHash");
+
 }  // namespace
 
 void LookupKeyword(ConversionState& cs) {
@@ -389,8 +321,12 @@ void LookupKeyword(ConversionState& cs) {
   uint64_t second;
   std::memcpy(&first, value, 8);
   std::memcpy(&second, value + 8, 8);
-  for (int8_t i : kKeywordCandidates.index[static_cast<uint8_t>(value[0])]) {
-    if (i < 0) break;
+  // The bytes before the first NUL of the first word (the lowest flag of
+  // this zero-byte test is exact), all eight when it has none.
+  const uint64_t zeros = (first - 0x0101010101010101u) & ~first & 0x8080808080808080u;
+  const uint64_t before = zeros == 0 ? ~uint64_t{0} : ((zeros & (~zeros + 1)) >> 7) - 1;
+  const int8_t i = kKeywordSlots.index[KeywordSlot(first & before)];
+  if (i >= 0) {
     const KeywordWords& w = kKeywordWords[static_cast<std::size_t>(i)];
     if (((first & w.mask[0]) == w.word[0]) & ((second & w.mask[1]) == w.word[1])) {
       cs.keywordIndex = i;
@@ -426,13 +362,68 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t kExactMantissaLimit = uint64_t{1} << 53;
 
-}  // namespace
+constexpr double kPowersOfTenUpTo8[9] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr uint64_t kIntegerPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
 
-double ParseDxfReal(const char* text) {
+// The value of the first `count` (0 to 8) decimal digits of the 8 bytes in
+// `word` (first byte first), without a loop: the digits go to the high
+// bytes, zeros below them, and three multiplications add neighbours.
+inline uint64_t EightDigitsValue(uint64_t word, unsigned count) {
+  const unsigned shift = 4 * (8 - count);  // two shifts: 64 bits for no digit
+  uint64_t v = ((word ^ 0x3030303030303030u) << shift) << shift;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+// The common DXF real: at most 8 digits, a point and at most 8 decimals,
+// no exponent, read from p (after blanks and sign) where 32 bytes may be
+// read. False when the text has another form; then nothing is set. The
+// value is the one of the general path: the digits as one exact integer
+// divided by a power of ten.
+inline bool ReadShortDecimal(const char* p, double& magnitude) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+  const unsigned whole = static_cast<unsigned>(__builtin_ctz(~digits));  // at most 16
+  if (whole > 8) return false;
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  uint64_t mantissa = EightDigitsValue(word, whole);
+  unsigned decimals = 0;
+  const char* after = p + whole;
+  if (*after == '.') {
+    decimals = static_cast<unsigned>(__builtin_ctz(~(digits >> (whole + 1))));
+    // The run must end inside the 16 bytes looked at.
+    if (decimals > 8 || whole + 1 + decimals >= 16) return false;
+    std::memcpy(&word, after + 1, 8);
+    mantissa = mantissa * kIntegerPowersOfTen[decimals] + EightDigitsValue(word, decimals);
+    after += 1 + decimals;
+  }
+  if (whole + decimals == 0 || *after == 'e' || *after == 'E') return false;
+  if (mantissa > kExactMantissaLimit) return false;
+  magnitude = static_cast<double>(mantissa) / kPowersOfTenUpTo8[decimals];
+  return true;
+#else
+  (void)p;
+  (void)magnitude;
+  return false;
+#endif
+}
+
+// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
+[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (readable - p >= 32) {
+    double magnitude;
+    if (ReadShortDecimal(p, magnitude)) return negative ? -magnitude : magnitude;
+  }
   const char* start = p;
   // The digits as one integer while it stays exact, and the count of
   // decimals: a plain decimal is that integer divided by a power of ten, one
@@ -479,12 +470,19 @@ double ParseDxfReal(const char* text) {
   return negative ? -magnitude : magnitude;
 }
 
+}  // namespace
+
+double ParseDxfReal(const char* text) { return ParseRealIn(text, text); }
+
 void ParseIntValue(ConversionState& cs) {
   int16_t value = 0;
   cs.intValue = ParseDxfInteger(cs.groupValue.data(), value) ? value : 0;
 }
 
-void ParseRealValue(ConversionState& cs) { cs.realValue = ParseDxfReal(cs.groupValue.data()); }
+void ParseRealValue(ConversionState& cs) {
+  // groupValue is a fixed buffer: its bytes after the NUL may be read.
+  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
+}
 
 void ClearRequiredGroups(uint16_t* flags, int count) {
   for (int i = 0; i < count; ++i) flags[i] = 0;

@@ -1,6 +1,8 @@
 // Reading an object's groups by its group table.
 #include "conversion/group_table.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "conversion/dxf_reader.h"
@@ -10,6 +12,9 @@
 namespace dxfkrd {
 
 namespace {
+
+// Codes below this one are looked up in a table built per object.
+constexpr uint16_t kDirectCodes = 128;
 
 // Takes the current group's value; false (with the status set) when the
 // rule forbids the value read.
@@ -59,9 +64,17 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
                       uint16_t missingStatus, GroupReadout& out, int16_t stopCode) {
   if (cs.conversionStatus != 0) return false;
   const int count = static_cast<int>(rules.size());
-  ClearRequiredGroups(out.seen.data(), count);
+  out.seen.fill(0);  // the first `count` are the table's; the rest unused
+  // The rule of each small code, position + 1 (0: not tracked), so that a
+  // group finds its rule without a scan; the first rule of a code wins.
+  std::array<uint8_t, kDirectCodes> ruleOfCode{};
+  for (int r = count - 1; r >= 0; --r) {
+    if (static_cast<uint16_t>(rules[r].code) < kDirectCodes) {
+      ruleOfCode[static_cast<std::size_t>(rules[r].code)] = static_cast<uint8_t>(r + 1);
+    }
+  }
   for (;;) {
-    ReadGroup(cs);
+    ReadGroupInline(cs);
     if (cs.conversionStatus != 0) return false;
     const int16_t code = cs.groupCode;
     if (code == 0) {
@@ -69,20 +82,32 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
       break;
     }
     if (stopCode != 0 && code == stopCode) break;
-    for (int i = 0; i < count; ++i) {
-      if (rules[i].code != code) continue;
-      if (out.seen[i] != 0) {
-        cs.conversionStatus = rules[i].duplicateStatus;
+    int i = -1;
+    if (static_cast<uint16_t>(code) < kDirectCodes) {
+      i = ruleOfCode[static_cast<std::size_t>(code)] - 1;
+    } else {
+      for (int r = 0; r < count; ++r) {
+        if (rules[r].code == code) {
+          i = r;
+          break;
+        }
+      }
+    }
+    if (i < 0) continue;
+    if (out.seen[i] != 0) {
+      cs.conversionStatus = rules[i].duplicateStatus;
+      return false;
+    }
+    out.seen[i] = 1;
+    if (!TakeValue(cs, rules[i], i, out)) return false;
+  }
+  if (missingStatus != 0) {
+    for (int i = 0; i < requiredCount; ++i) {
+      if (out.seen[i] == 0) {
+        cs.conversionStatus = missingStatus;
         return false;
       }
-      out.seen[i] = 1;
-      if (!TakeValue(cs, rules[i], i, out)) return false;
-      break;
     }
-  }
-  if (missingStatus != 0 && !AllRequiredGroupsSeen(out.seen.data(), requiredCount)) {
-    cs.conversionStatus = missingStatus;
-    return false;
   }
   return true;
 }

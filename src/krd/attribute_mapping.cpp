@@ -1,6 +1,8 @@
 // Colour, layer and line-type mapping and the attribute-flag rule.
 #include "krd/attribute_mapping.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +27,35 @@ void UpperCasedTableName(const char* name, char (&out)[kTableNameSize]) {
   out[i] = '\0';
 }
 
+// A table name (at most 31 characters) prepared for comparing with the
+// 32-byte name fields of the tables word by word: its bytes and NUL,
+// zero-padded, and the mask of the bytes that count in its last word. The
+// bytes of a field after its NUL are never looked at.
+struct TableNameKey {
+  uint64_t words[kTableNameSize / 8] = {};
+  uint64_t lastMask = 0;
+  std::size_t wordCount = 0;
+
+  explicit TableNameKey(const char* name, std::size_t length) {
+    const std::size_t bytes = length + 1;  // with the NUL
+    std::memcpy(words, name, length);      // the NUL is among the zeros
+    wordCount = (bytes + 7) / 8;
+    const std::size_t tail = bytes % 8;
+    lastMask = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << (8 * tail)) - 1;
+  }
+
+  bool Matches(const std::array<char, kTableNameSize>& field) const {
+    uint64_t word;
+    std::memcpy(&word, field.data(), 8);
+    if ((word & (wordCount == 1 ? lastMask : ~uint64_t{0})) != words[0]) return false;
+    for (std::size_t i = 1; i < wordCount; ++i) {
+      std::memcpy(&word, field.data() + 8 * i, 8);
+      if ((word & (i + 1 == wordCount ? lastMask : ~uint64_t{0})) != words[i]) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
@@ -39,12 +70,11 @@ void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
 }
 
 int16_t FindLayer(const ConversionState& cs, const char* name) {
-  char cut[kTableNameSize];
-  std::size_t n = strnlen(name, kTableNameMaxLength);
-  std::memcpy(cut, name, n);
-  cut[n] = '\0';
-  for (int16_t slot = 1; slot <= cs.layerCount; ++slot) {
-    if (std::strcmp(cs.layerTable[slot].name.data(), cut) == 0) return slot;
+  const TableNameKey key(name, strnlen(name, kTableNameMaxLength));
+  const LayerRecord* const first = &cs.layerTable[1];
+  const LayerRecord* const end = first + (cs.layerCount > 0 ? cs.layerCount : 0);
+  for (const LayerRecord* layer = first; layer < end; ++layer) {
+    if (key.Matches(layer->name)) return static_cast<int16_t>(layer - first + 1);
   }
   return 0;
 }
@@ -64,8 +94,9 @@ int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
   if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
     return cs.layerTable[layerNumber].lineTypeNumber;
   }
+  const TableNameKey key(upper, std::strlen(upper));
   for (int16_t slot = 0; slot < cs.lineTypeCount; ++slot) {
-    if (std::strcmp(cs.lineTypeTable[slot].name.data(), upper) == 0) {
+    if (key.Matches(cs.lineTypeTable[slot].name)) {
       return static_cast<int16_t>(slot + 1);
     }
   }

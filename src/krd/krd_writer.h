@@ -37,10 +37,18 @@ void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileH
 // when conversionStatus is 0.
 bool FlushRecords(ConversionState& cs);
 
-// Encodes a record and writes it with WriteRecord.
+// Encodes a record and writes it with WriteRecord. When the output buffer
+// already holds bytes of this file and has room for any record, the record
+// is encoded in place: WriteRecord would only copy it there.
 template <typename Record>
 void WriteKrdRecord(ConversionState& cs, const Record& record, FileHandle file) {
   if (cs.conversionStatus != 0) return;
+  OutputBuffer& out = cs.output;
+  if (out.count != 0 && file == cs.outputFile && out.file == file &&
+      kOutputBufferSize - out.count >= kMaxRecordSize) {
+    out.count += EncodeRecord(record, out.bytes.data() + out.count);
+    return;
+  }
   uint8_t bytes[kMaxRecordSize];
   std::size_t n = EncodeRecord(record, bytes);
   WriteRecord(cs, bytes, n, file);

@@ -7,6 +7,8 @@
 // control bytes in values, empty and long lines, and malformed groups.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +193,63 @@ TEST(DxfReaderPaths, RealValuesAsTheGrammarReadsThem) {
   std::snprintf(cs->groupValue.data(), cs->groupValue.size(), "-0.0");
   ParseRealValue(*cs);
   EXPECT_TRUE(std::signbit(cs->realValue));
+}
+
+// The short-decimal path reads up to 32 bytes of groupValue: whatever its
+// bytes after the NUL hold and wherever the text ends, every real is the
+// correctly rounded value that std::from_chars gives, bit for bit, and the
+// same as ParseDxfReal on the text alone.
+TEST(DxfReaderPaths, RealValuesMatchFromCharsBitForBit) {
+  auto cs = std::make_unique<ConversionState>();
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % below;
+  };
+  auto digits = [&](std::string& text, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) text += static_cast<char>('0' + next(10));
+  };
+  for (int round = 0; round < 40000; ++round) {
+    std::string text(next(3) == 0 ? next(3) : 0, ' ');
+    const uint64_t sign = next(4);
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    digits(text, next(4) == 0 ? next(20) : next(10));
+    if (next(4) != 0) {
+      text += '.';
+      digits(text, next(4) == 0 ? next(20) : next(10));
+    }
+    const bool exponent = next(8) == 0;
+    if (exponent) {
+      text += next(2) == 0 ? 'e' : 'E';
+      if (next(2) == 0) text += '-';
+      digits(text, next(3));
+    }
+    static const char* const kTails[] = {"", "", "", "x", " 1", ".5", "9"};
+    const char* tail = kTails[next(exponent ? 5 : 7)];  // exponents stay within range
+    // Digits after the NUL, and texts near the end of the buffer.
+    std::memset(cs->groupValue.data(), '7', cs->groupValue.size());
+    const std::size_t at = next(4) == 0 ? cs->groupValue.size() - 1 - text.size() - std::strlen(tail) - next(20) : 0;
+    std::string value = std::string(at, ' ') + text + tail;
+    std::memcpy(cs->groupValue.data(), value.c_str(), value.size() + 1);
+    ParseRealValue(*cs);
+
+    const char* number = value.c_str();
+    while (*number == ' ') ++number;
+    const bool negative = *number == '-';
+    if (*number == '-' || *number == '+') ++number;
+    double expected = 0.0;
+    const char* end = value.c_str() + value.size();
+    auto result = std::from_chars(number, end, expected, std::chars_format::general);
+    if (result.ec != std::errc()) {
+      expected = 0.0;  // no number: 0.0 whatever the sign
+    } else if (negative) {
+      expected = -expected;
+    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(cs->realValue), std::bit_cast<uint64_t>(expected)) << '"' << value << '"';
+    ASSERT_EQ(std::bit_cast<uint64_t>(ParseDxfReal(value.c_str())), std::bit_cast<uint64_t>(expected))
+        << '"' << value << '"';
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,31 @@ TEST(DxfReader, CodeLines) {
       EXPECT_EQ(reader.cs->groupCode, c.code) << c.line;
     }
   }
+}
+
+// Code lines of three characters whose bytes share the reader's table
+// entry, one after another and again: each keeps its own code.
+TEST(DxfReader, ThreeCharacterCodeLinesInAnyOrder) {
+  const std::pair<const char*, int16_t> lines[] = {
+      {" 10", 10}, {"-10", -10}, {"+10", 10}, {"\t10", 10}, {"1\t0", 1}, {" 10", 10},
+      {"  0", 0},  {"100", 100}, {"1 0", 1},  {"  0", 0},    {" 07", 7},  {"  7", 7},
+      {"999", 999}, {"  8", 8},  {"008", 8},  {"-08", -8},   {"1x0", 1},  {"100", 100},
+  };
+  std::string text;
+  std::vector<int16_t> expected;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& [line, code] : lines) {
+      text += std::string(line) + "\r\nVALUE\r\n";
+      if (code != 999) expected.push_back(code);  // 999: a comment
+    }
+  }
+  Reader reader(text + "  0\r\nEOF\r\n");
+  std::vector<int16_t> codes;
+  for (const test::Group& group : reader.Groups(static_cast<int>(expected.size()))) {
+    codes.push_back(static_cast<int16_t>(group.first));
+  }
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(reader.cs->conversionStatus, 0);
 }
 
 TEST(DxfReader, CommentGroupsAreSkippedButCounted) {
@@ -199,8 +225,12 @@ TEST(DxfReader, Keywords) {
   const std::pair<const char*, int> cases[] = {
       {"SECTION", 0}, {"ENDSEC", 1}, {"LTYPE", 7}, {"ENTITIES", 17}, {"3DFACE", 31},
       {"", 33},       {"EOF", 34},   {"3DLINE", 35}, {"line", -1},   {"LWPOLYLINE", -1},
+      {"LIN", -1},    {"LINEX", -1}, {"ENTITIE", -1}, {"ENTITIESX", -1}, {"DIMENSIONS", -1},
+      {"DIMENSIO", -1}, {" LINE", -1}, {"LINE ", -1},
   };
   for (const auto& [word, index] : cases) {
+    // Whatever follows the NUL plays no part.
+    std::memset(cs.groupValue.data(), 'S', cs.groupValue.size());
     std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", word);
     LookupKeyword(cs);
     EXPECT_EQ(cs.keywordIndex, index) << word;

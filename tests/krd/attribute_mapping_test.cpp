@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,35 @@ TEST(FindLayer, ComparesExactlyOnThirtyOneCharacters) {
   EXPECT_EQ(FindLayer(*cs, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 0);
   EXPECT_EQ(FindLayer(*cs, "HIDDEN"), 0);  // beyond layerCount
   EXPECT_EQ(FindLayer(*cs, ""), 0);        // slot 0 is never searched
+}
+
+// Names are compared eight bytes at a time: lengths around the word
+// boundaries, names that share their first words, and fields whose bytes
+// after the NUL still hold the rest of a longer name.
+TEST(FindLayer, WholeNamesAtEveryWordBoundary) {
+  ConversionState cs;
+  const std::string stem = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";  // 32 characters
+  const std::size_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 30, 31};
+  int16_t slot = 1;
+  for (std::size_t length : lengths) {
+    // Leftovers first: the full stem, then the name written over it.
+    std::memcpy(cs.layerTable[slot].name.data(), stem.data(), kTableNameSize);
+    cs.layerTable[slot].name[length] = '\0';
+    ++slot;
+  }
+  cs.layerCount = static_cast<int16_t>(slot - 1);
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    const std::size_t length = lengths[i];
+    SCOPED_TRACE(length);
+    EXPECT_EQ(FindLayer(cs, stem.substr(0, length).c_str()), static_cast<int16_t>(i + 1));
+    std::string changed = stem.substr(0, length);
+    changed[length - 1] = '#';
+    EXPECT_EQ(FindLayer(cs, changed.c_str()), 0);
+  }
+  // 32 and more characters are cut to the 31 of the last slot.
+  EXPECT_EQ(FindLayer(cs, stem.c_str()), cs.layerCount);
+  EXPECT_EQ(FindLayer(cs, (stem + "more").c_str()), cs.layerCount);
+  EXPECT_EQ(FindLayer(cs, stem.substr(0, 2).c_str()), 0);
 }
 
 TEST(ResolveLineType, UpperCasesOnlyAToZ) {
