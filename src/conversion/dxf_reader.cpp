@@ -74,19 +74,8 @@ inline const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end, const ui
 // Parses a code line that ends at a CR or LF (or a NUL) by the rule of
 // ParseDxfInteger.
 inline bool ParseCodeLine(const uint8_t* p, int16_t& value) {
-  while (IsBlank(static_cast<char>(*p))) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!IsDigit(static_cast<char>(*p))) return false;
-  int32_t magnitude = 0;
-  for (; IsDigit(static_cast<char>(*p)); ++p) {
-    magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > 32768) magnitude = 32768;
-  }
-  int32_t signedValue = negative ? -magnitude : magnitude;
-  if (signedValue > 32767) signedValue = 32767;
-  value = static_cast<int16_t>(signedValue);
-  return true;
+  // The line end (CR or LF) stops the digits as a NUL would.
+  return ParseDxfInteger(reinterpret_cast<const char*>(p), value);
 }
 
 // The code of a code line of three characters as classic programs write it

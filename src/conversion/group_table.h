@@ -13,6 +13,7 @@
 #include <span>
 
 #include "conversion/conversion_state.h"
+#include "krd/attribute_mapping.h"
 
 namespace dxfkrd {
 
@@ -61,5 +62,18 @@ struct GroupReadout {
 // nothing and returns false when the status is already non-zero.
 bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int requiredCount,
                       uint16_t missingStatus, GroupReadout& out, int16_t stopCode = 0);
+
+// The attributes of an entity as its groups 8 (layer), 62 (colour) and 6
+// (line type) gave them, at these positions of its group table.
+inline EntityAttributes EntityAttributesOf(const GroupReadout& groups, int layerRule, int colourRule,
+                                           int lineTypeRule) {
+  EntityAttributes entity;
+  entity.layerNumber = groups.Integer(layerRule);
+  entity.colourGiven = groups.Seen(colourRule);
+  entity.colourNumber = groups.Integer(colourRule);
+  entity.lineTypeGiven = groups.Seen(lineTypeRule);
+  entity.lineTypeName = groups.Text(lineTypeRule);
+  return entity;
+}
 
 }  // namespace dxfkrd

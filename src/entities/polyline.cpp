@@ -180,12 +180,7 @@ void ConvertPolyline(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kPolylineRules, kPolylineRequired, kStatusPolylineMissing, groups)) {
     return;
   }
-  EntityAttributes entity;
-  entity.layerNumber = groups.Integer(kPolyLayer);
-  entity.colourGiven = groups.Seen(kPolyColour);
-  entity.colourNumber = groups.Integer(kPolyColour);
-  entity.lineTypeGiven = groups.Seen(kPolyLineType);
-  entity.lineTypeName = groups.Text(kPolyLineType);
+  const EntityAttributes entity = EntityAttributesOf(groups, kPolyLayer, kPolyColour, kPolyLineType);
   AttributeFields attributes = ResolveAttributes(cs, entity);
 
   const double startWidth = groups.Real(kPolyStartWidth);

@@ -29,12 +29,7 @@ void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
   const int layerRule = RuleOf(kind.groups, kLayerGroupCode);
   const int lineTypeRule = RuleOf(kind.groups, kLineTypeGroupCode);
   const int colourRule = RuleOf(kind.groups, kColourGroupCode);
-  EntityAttributes entity;
-  entity.layerNumber = groups.Integer(layerRule);
-  entity.colourGiven = groups.Seen(colourRule);
-  entity.colourNumber = groups.Integer(colourRule);
-  entity.lineTypeGiven = groups.Seen(lineTypeRule);
-  entity.lineTypeName = groups.Text(lineTypeRule);
+  const EntityAttributes entity = EntityAttributesOf(groups, layerRule, colourRule, lineTypeRule);
   AttributeFields attributes = ResolveAttributes(cs, entity);
   attributes.reserved = 0;
   attributes.fillFlag = kind.fillFlag;

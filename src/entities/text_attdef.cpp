@@ -60,12 +60,7 @@ void ConvertText(ConversionState& cs) {
   GroupReadout groups;
   if (!ReadObjectGroups(cs, kTextRules, kTextRequired, kStatusTextMissing, groups)) return;
 
-  EntityAttributes entity;
-  entity.layerNumber = groups.Integer(kTextLayer);
-  entity.colourGiven = groups.Seen(kTextColour);
-  entity.colourNumber = groups.Integer(kTextColour);
-  entity.lineTypeGiven = groups.Seen(kTextLineType);
-  entity.lineTypeName = groups.Text(kTextLineType);
+  const EntityAttributes entity = EntityAttributesOf(groups, kTextLayer, kTextColour, kTextLineType);
   const AttributeFields attributes = ResolveAttributes(cs, entity);
 
   const double x = groups.Real(kTextX);
