@@ -20,6 +20,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/dxf_reader.h"
 #include "drawing_generator.h"
+#include "entities/dxf_text.h"
 #include "krd/krd_writer.h"
 
 namespace dxfkrd::bench {
@@ -177,6 +178,31 @@ void BM_ParseIntValue(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 6);
 }
 BENCHMARK(BM_ParseIntValue);
+
+// TranslateDxfText on texts as drawings hold them: plain words, %% codes,
+// DOS umlauts, carets and numeric codes, and one text of 255 characters.
+void BM_TranslateDxfText(benchmark::State& state) {
+  static const std::string kTexts[] = {
+      "Plan 1:50",
+      "%%c 30 %%d %%p0,5",
+      "Wand %%uNord%%u",
+      "Gr\x94\x9A" "e \x84\x81\x9E",
+      "a^Jb^ c %%127 %%65%%1234",
+      std::string(255, 'x'),
+  };
+  std::size_t bytes = 0;
+  for (const std::string& text : kTexts) bytes += text.size();
+  char krd[kMaxRecordText + 1];
+  std::size_t sum = 0;
+  for (auto _ : state) {
+    for (const std::string& text : kTexts) sum += TranslateDxfText(text.c_str(), krd, sizeof krd);
+    benchmark::DoNotOptimize(krd);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 6);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_TranslateDxfText);
 
 // The writer alone: line elements (header, two points, end) into the null
 // sink, 20 MB of records per iteration.
