@@ -16,15 +16,6 @@ namespace {
 using test::RunCli;
 using test::TempDir;
 
-std::time_t Utc(int year, int month, int day, int hour, int minute) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  return ::timegm(&fields);
-}
 
 void SetModified(const std::string& path, std::time_t time) {
   struct timeval times[2] = {{time, 0}, {time, 0}};
@@ -39,8 +30,8 @@ TEST(CliInfo, AnyFileAndAKrdDrawing) {
   ASSERT_EQ(RunCli({"settings", "--settings", settings, "reset"}).exitCode, 0);
   ASSERT_EQ(RunCli({"convert", "--settings", settings, "--quiet", dxf}).exitCode, 0);
   test::WriteFile(dxf, std::string(1234, 'x'));
-  SetModified(dxf, Utc(1994, 3, 1, 14, 5));
-  SetModified(dir.File("Plan.krd"), Utc(2005, 6, 5, 0, 30));
+  SetModified(dxf, test::UtcTime(1994, 3, 1, 14, 5));
+  SetModified(dir.File("Plan.krd"), test::UtcTime(2005, 6, 5, 0, 30));
 
   auto info = RunCli({"info", dxf, dir.File("Plan.krd")}, "", {"TZ=UTC"});
   EXPECT_EQ(info.exitCode, 0) << info.err;

@@ -11,15 +11,9 @@
 namespace dxfkrd {
 namespace {
 
+// Year, month, day, weekday (0 = Sunday), hour, minute.
 std::tm Time(int year, int month, int day, int weekday, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_wday = weekday;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  return t;
+  return test::CalendarTime(year, month, day, hour, minute, 0, weekday);
 }
 
 TEST(KrdWriter, DateText) {

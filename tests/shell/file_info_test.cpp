@@ -35,14 +35,7 @@ class FileTimeTest : public ::testing::Test {
   }
 
   static std::time_t At(int year, int month, int day, int hour, int minute, int second = 0) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return ::timegm(&fields);
+    return test::UtcTime(year, month, day, hour, minute, second);
   }
 
  private:

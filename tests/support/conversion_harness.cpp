@@ -75,16 +75,24 @@ std::string DrawingWithEntities(const std::vector<Group>& entities, const std::v
   return DxfText(groups);
 }
 
-std::tm FixedTestTime() {
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second, int weekday) {
   std::tm time{};
-  time.tm_year = 1998 - 1900;
-  time.tm_mon = 2;
-  time.tm_mday = 3;
-  time.tm_wday = 2;
-  time.tm_hour = 9;
-  time.tm_min = 5;
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_wday = weekday;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
   return time;
 }
+
+std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields = CalendarTime(year, month, day, hour, minute, second);
+  return ::timegm(&fields);
+}
+
+std::tm FixedTestTime() { return CalendarTime(1998, 3, 3, 9, 5, 0, 2); }
 
 ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& settings, FileLayer* files) {
   TempDir dir;

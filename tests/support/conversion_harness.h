@@ -47,6 +47,14 @@ std::string DxfText(const std::vector<Group>& groups, const std::string& lineEnd
 std::string DrawingWithEntities(const std::vector<Group>& entities,
                                 const std::vector<Group>& before = {});
 
+// Calendar fields of a date and time (month 1 to 12; weekday 0 = Sunday,
+// only as far as a test needs it).
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second = 0,
+                     int weekday = 0);
+
+// The same date and time as UTC seconds.
+std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second = 0);
+
 // Tuesday 3 March 1998, 9.05: "Dienstag, 3. März 1998, 9.05 Uhr".
 std::tm FixedTestTime();
 
