@@ -29,6 +29,7 @@ inline constexpr std::size_t kMaxInsertAttributes = 200;
 inline constexpr std::size_t kMeshRowStoreSize = 2000;
 inline constexpr std::size_t kMaxReadOverKinds = 32;
 inline constexpr std::size_t kReadOverNameSize = 32;
+inline constexpr std::size_t kRuleTableCodes = 128;
 
 // One VERTEX as a polyline keeps it.
 struct VertexRecord {
@@ -126,7 +127,9 @@ struct ConversionState {
   TextFormatRecord textFormatRecord;
   AttributeRecord attributeRecord;
 
-  // Scratch stores of the converters.
+  // Scratch stores of the converters. ruleOfCode is the group tables'
+  // index by code (group_table.cpp): all zeros between objects.
+  std::array<uint8_t, kRuleTableCodes> ruleOfCode{};
   std::array<uint8_t, kAttributeBufferSize> attributeBuffer{};
   std::array<VertexRecord, kMeshRowStoreSize> meshRowStore{};
   std::array<uint8_t, kCopyBufferSize> copyBuffer{};

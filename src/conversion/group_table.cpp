@@ -13,8 +13,33 @@ namespace dxfkrd {
 
 namespace {
 
-// Codes below this one are looked up in a table built per object.
-constexpr uint16_t kDirectCodes = 128;
+constexpr uint16_t kDirectCodes = kRuleTableCodes;
+
+// Enters an object's rules into the table of rules by code and takes them
+// out again at the end of the object, so that the table, all zeros between
+// objects, is never cleared as a whole.
+class RuleTableEntries {
+ public:
+  RuleTableEntries(std::array<uint8_t, kRuleTableCodes>& table, std::span<const GroupRule> rules)
+      : table_(table), rules_(rules) {
+    for (int r = static_cast<int>(rules.size()) - 1; r >= 0; --r) {
+      if (static_cast<uint16_t>(rules[r].code) < kDirectCodes) {
+        table_[static_cast<std::size_t>(rules[r].code)] = static_cast<uint8_t>(r + 1);
+      }
+    }
+  }
+  ~RuleTableEntries() {
+    for (const GroupRule& rule : rules_) {
+      if (static_cast<uint16_t>(rule.code) < kDirectCodes) table_[static_cast<std::size_t>(rule.code)] = 0;
+    }
+  }
+  RuleTableEntries(const RuleTableEntries&) = delete;
+  RuleTableEntries& operator=(const RuleTableEntries&) = delete;
+
+ private:
+  std::array<uint8_t, kRuleTableCodes>& table_;
+  std::span<const GroupRule> rules_;
+};
 
 // Takes the current group's value; false (with the status set) when the
 // rule forbids the value read.
@@ -67,12 +92,8 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
   out.seen.fill(0);  // the first `count` are the table's; the rest unused
   // The rule of each small code, position + 1 (0: not tracked), so that a
   // group finds its rule without a scan; the first rule of a code wins.
-  std::array<uint8_t, kDirectCodes> ruleOfCode{};
-  for (int r = count - 1; r >= 0; --r) {
-    if (static_cast<uint16_t>(rules[r].code) < kDirectCodes) {
-      ruleOfCode[static_cast<std::size_t>(rules[r].code)] = static_cast<uint8_t>(r + 1);
-    }
-  }
+  RuleTableEntries ruleTable(cs.ruleOfCode, rules);
+  const std::array<uint8_t, kRuleTableCodes>& ruleOfCode = cs.ruleOfCode;
   for (;;) {
     ReadGroupInline(cs);
     if (cs.conversionStatus != 0) return false;

@@ -41,10 +41,13 @@ struct GroupRule {
 };
 
 // The values of one object's tracked groups, by position in its table.
+// Only the seen flags start cleared: a value is valid when its group was
+// seen, and the accessors give the absent value otherwise (one object per
+// group read: clearing them all each time would cost more than reading).
 struct GroupReadout {
   std::array<uint16_t, kMaxTrackedGroups> seen{};
-  std::array<double, kMaxTrackedGroups> real{};
-  std::array<int16_t, kMaxTrackedGroups> integer{};
+  std::array<double, kMaxTrackedGroups> real;                             // valid when seen
+  std::array<int16_t, kMaxTrackedGroups> integer;                         // valid when seen
   std::array<std::array<char, kLineBufferSize>, kMaxTrackedGroups> text;  // valid when seen
 
   bool Seen(int rule) const { return seen[rule] != 0; }
