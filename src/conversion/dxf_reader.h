@@ -138,16 +138,21 @@ inline void CopyValue(ConversionState& cs, const uint8_t* value, std::size_t len
   char* target = cs.groupValue.data();
 #if defined(__SSE2__)
   if (length < 32 && value + 32 <= cs.readBuffer.data() + kReadBufferSize) {
+    // The NUL and the zeros after it go into the two moves: readers that
+    // load the value soon after then take it straight from these stores.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(length));
+    const __m128i lowIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i highIndex = _mm_add_epi8(lowIndex, _mm_set1_epi8(16));
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + 16));
+    low = _mm_and_si128(low, _mm_cmpgt_epi8(limit, lowIndex));
+    high = _mm_and_si128(high, _mm_cmpgt_epi8(limit, highIndex));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
-  } else {
-    std::memcpy(target, value, length);
+    return;
   }
-#else
-  std::memcpy(target, value, length);
 #endif
+  std::memcpy(target, value, length);
   target[length] = '\0';
 }
 
