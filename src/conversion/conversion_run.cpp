@@ -153,6 +153,7 @@ void InitConversionState(ConversionState& cs) {
   cs.layerTable[1] = layerZero;
   for (std::size_t slot = 2; slot < kLayerSlots; ++slot) cs.layerTable[slot].name[0] = '\0';
   cs.layerCount = 1;
+  IndexLayerTable(cs);
   for (LineTypeRecord& lineType : cs.lineTypeTable) lineType.name[0] = '\0';
   cs.lineTypeCount = 0;
 

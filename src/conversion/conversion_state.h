@@ -50,6 +50,16 @@ struct ReadOverCounts {
   int32_t otherCount = 0;  // kinds beyond the table
 };
 
+// Layer numbers by a hash of their names (attribute_mapping.cpp), for the
+// table of layerCount layers it was built for; 0 marks a free slot.
+inline constexpr unsigned kLayerIndexBits = 10;
+inline constexpr std::size_t kLayerIndexSlots = std::size_t{1} << kLayerIndexBits;
+static_assert(kLayerIndexSlots >= 2 * kLayerSlots, "the index stays at most half full");
+struct LayerIndex {
+  std::array<int16_t, kLayerIndexSlots> slots{};
+  int16_t layerCount = -1;
+};
+
 struct ConversionState {
   // Environment: where files come from, the user interface, and an optional
   // fixed clock for the header's date texts (tests).
@@ -112,6 +122,7 @@ struct ConversionState {
   std::array<uint32_t, 16> colourTable{};
   std::array<LayerRecord, kLayerSlots> layerTable{};
   int16_t layerCount = 1;
+  LayerIndex layerIndex;  // rebuilt by IndexLayerTable after every change
   std::array<LineTypeRecord, kMaxLineTypes> lineTypeTable{};
   int16_t lineTypeCount = 0;
 

@@ -236,6 +236,7 @@ void ReadLayerTable(ConversionState& cs) {
     return;
   }
   cs.layerCount = static_cast<int16_t>(next - 1);
+  IndexLayerTable(cs);
 }
 
 }  // namespace dxfkrd

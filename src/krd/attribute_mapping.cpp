@@ -44,6 +44,13 @@ struct TableNameKey {
     lastMask = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << (8 * tail)) - 1;
   }
 
+  // The key's slot in the layer index: a multiplicative hash of its words.
+  std::size_t IndexSlot() const {
+    uint64_t hash = 0;
+    for (std::size_t i = 0; i < wordCount; ++i) hash = (hash ^ words[i]) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(hash >> (64 - kLayerIndexBits));
+  }
+
   bool Matches(const std::array<char, kTableNameSize>& field) const {
     uint64_t word;
     std::memcpy(&word, field.data(), 8);
@@ -69,8 +76,33 @@ void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
   cs.colourTable[8] = whiteDrawingArea ? kWhite : kBlack;
 }
 
+void IndexLayerTable(ConversionState& cs) {
+  LayerIndex& index = cs.layerIndex;
+  index.slots.fill(0);
+  index.layerCount = cs.layerCount;
+  for (int16_t number = 1; number <= cs.layerCount; ++number) {
+    const auto& field = cs.layerTable[static_cast<std::size_t>(number)].name;
+    const TableNameKey key(field.data(), strnlen(field.data(), kTableNameMaxLength));
+    std::size_t at = key.IndexSlot();
+    for (; index.slots[at] != 0; at = (at + 1) & (kLayerIndexSlots - 1)) {
+      // A name already held keeps its first layer, as the scan finds it.
+      if (key.Matches(cs.layerTable[static_cast<std::size_t>(index.slots[at])].name)) break;
+    }
+    if (index.slots[at] == 0) index.slots[at] = number;
+  }
+}
+
 int16_t FindLayer(const ConversionState& cs, const char* name) {
   const TableNameKey key(name, strnlen(name, kTableNameMaxLength));
+  const LayerIndex& index = cs.layerIndex;
+  if (index.layerCount == cs.layerCount) {
+    for (std::size_t at = key.IndexSlot(); index.slots[at] != 0; at = (at + 1) & (kLayerIndexSlots - 1)) {
+      const int16_t number = index.slots[at];
+      if (key.Matches(cs.layerTable[static_cast<std::size_t>(number)].name)) return number;
+    }
+    return 0;
+  }
+  // A table that was not indexed after its last change is scanned.
   const LayerRecord* const first = &cs.layerTable[1];
   const LayerRecord* const end = first + (cs.layerCount > 0 ? cs.layerCount : 0);
   for (const LayerRecord* layer = first; layer < end; ++layer) {

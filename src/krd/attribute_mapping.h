@@ -18,8 +18,14 @@ inline uint32_t WindowsColour(uint32_t red, uint32_t green, uint32_t blue) {
 void SetColourTable(ConversionState& cs, bool whiteDrawingArea);
 
 // Layer number of a layer name (compared on at most 31 characters,
-// case-sensitively); 0 when the table does not hold it.
+// case-sensitively): the first layer of that name in slots 1 to
+// layerCount, 0 when the table does not hold it. Looks the name up in the
+// layer index when it was built for the table as it stands, else scans.
 int16_t FindLayer(const ConversionState& cs, const char* name);
+
+// Builds the layer index of FindLayer for slots 1 to layerCount; to be
+// called whenever the layer table has changed.
+void IndexLayerTable(ConversionState& cs);
 
 // Colour of an object: the layer's colour when no colour is given, or for
 // colour 0 (BYBLOCK) under inheritance by blocks; otherwise entry

@@ -77,15 +77,42 @@ TEST(ResolveColour, MapsNumbersAndFallsBackToTheLayer) {
   EXPECT_EQ(ResolveColour(*byBlocks, 16, true, 2), kLightGrey);
 }
 
+// Every lookup is made twice: by the scan of a table that was not indexed,
+// and through the index.
 TEST(FindLayer, ComparesExactlyOnThirtyOneCharacters) {
   auto cs = StateWithTables(false);
-  EXPECT_EQ(FindLayer(*cs, "0"), 1);
-  EXPECT_EQ(FindLayer(*cs, "WALLS"), 2);  // the first of two
-  EXPECT_EQ(FindLayer(*cs, "walls"), 0);
-  EXPECT_EQ(FindLayer(*cs, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234-and-more"), 3);
-  EXPECT_EQ(FindLayer(*cs, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 0);
-  EXPECT_EQ(FindLayer(*cs, "HIDDEN"), 0);  // beyond layerCount
-  EXPECT_EQ(FindLayer(*cs, ""), 0);        // slot 0 is never searched
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "scanned");
+    if (indexed) IndexLayerTable(*cs);
+    EXPECT_EQ(FindLayer(*cs, "0"), 1);
+    EXPECT_EQ(FindLayer(*cs, "WALLS"), 2);  // the first of two
+    EXPECT_EQ(FindLayer(*cs, "walls"), 0);
+    EXPECT_EQ(FindLayer(*cs, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234-and-more"), 3);
+    EXPECT_EQ(FindLayer(*cs, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 0);
+    EXPECT_EQ(FindLayer(*cs, "HIDDEN"), 0);  // beyond layerCount
+    EXPECT_EQ(FindLayer(*cs, ""), 0);        // slot 0 is never searched
+  }
+}
+
+// A full table of 299 layers, each name twice but the last: the index
+// finds the first of each pair and stays right when names collide.
+TEST(FindLayer, FullTableThroughTheIndex) {
+  ConversionState cs;
+  const int16_t last = static_cast<int16_t>(kLayerSlots - 1);
+  for (int16_t slot = 1; slot <= last; ++slot) {
+    SetName(cs.layerTable[static_cast<std::size_t>(slot)].name, "L" + std::to_string((slot + 1) / 2));
+  }
+  cs.layerCount = last;
+  IndexLayerTable(cs);
+  for (int16_t slot = 1; slot <= last; slot += 2) {
+    EXPECT_EQ(FindLayer(cs, ("L" + std::to_string((slot + 1) / 2)).c_str()), slot);
+  }
+  EXPECT_EQ(FindLayer(cs, "L151"), 0);
+  // A table changed without being indexed again is scanned.
+  SetName(cs.layerTable[static_cast<std::size_t>(last)].name, "NEW");
+  cs.layerCount = static_cast<int16_t>(last - 1);
+  EXPECT_EQ(FindLayer(cs, "L149"), 297);
+  EXPECT_EQ(FindLayer(cs, "L150"), 0);
 }
 
 // Names are compared eight bytes at a time: lengths around the word
