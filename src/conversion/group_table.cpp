@@ -13,8 +13,6 @@ namespace dxfkrd {
 
 namespace {
 
-constexpr uint16_t kDirectCodes = kRuleTableCodes;
-
 // Enters an object's rules into the table of rules by code and takes them
 // out again at the end of the object, so that the table, all zeros between
 // objects, is never cleared as a whole.
@@ -23,14 +21,14 @@ class RuleTableEntries {
   RuleTableEntries(std::array<uint8_t, kRuleTableCodes>& table, std::span<const GroupRule> rules)
       : table_(table), rules_(rules) {
     for (int r = static_cast<int>(rules.size()) - 1; r >= 0; --r) {
-      if (static_cast<uint16_t>(rules[r].code) < kDirectCodes) {
+      if (static_cast<uint16_t>(rules[r].code) < kRuleTableCodes) {
         table_[static_cast<std::size_t>(rules[r].code)] = static_cast<uint8_t>(r + 1);
       }
     }
   }
   ~RuleTableEntries() {
     for (const GroupRule& rule : rules_) {
-      if (static_cast<uint16_t>(rule.code) < kDirectCodes) table_[static_cast<std::size_t>(rule.code)] = 0;
+      if (static_cast<uint16_t>(rule.code) < kRuleTableCodes) table_[static_cast<std::size_t>(rule.code)] = 0;
     }
   }
   RuleTableEntries(const RuleTableEntries&) = delete;
@@ -104,7 +102,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
     }
     if (stopCode != 0 && code == stopCode) break;
     int i = -1;
-    if (static_cast<uint16_t>(code) < kDirectCodes) {
+    if (static_cast<uint16_t>(code) < kRuleTableCodes) {
       i = ruleOfCode[static_cast<std::size_t>(code)] - 1;
     } else {
       for (int r = 0; r < count; ++r) {

@@ -42,8 +42,9 @@ struct GroupRule {
 
 // The values of one object's tracked groups, by position in its table.
 // Only the seen flags start cleared: a value is valid when its group was
-// seen, and the accessors give the absent value otherwise (one object per
-// group read: clearing them all each time would cost more than reading).
+// seen, and the accessors give the absent value otherwise. A readout is
+// made for every object, so clearing all its values would be paid for
+// every few groups read.
 struct GroupReadout {
   std::array<uint16_t, kMaxTrackedGroups> seen{};
   std::array<double, kMaxTrackedGroups> real;                             // valid when seen
