@@ -1,0 +1,145 @@
+// The desktop program dxfkrd-gui. For now it opens one dialog on its own
+// for a look (`--show-dialog NAME`), optionally saving a picture of it
+// (`--screenshot FILE.png`), which scripts/screenshots uses.
+//
+// dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
+//
+// PARAM1 edits the settings file (the shared one, or FILE) and saves it
+// when the dialog ends with OK; a box prints the code of the button
+// pressed.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/qt_bridge.h"
+#include "settings/parameter_dialog.h"
+#include "settings/settings_file.h"
+#include "shell/about_box.h"
+#include "shell/message_boxes.h"
+
+namespace {
+
+using namespace dxfkrd;
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+constexpr int kScreenshotPollMs = 20;
+
+struct Options {
+  std::string dialog;
+  std::string settingsFile;
+  std::string screenshot;
+};
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
+               "Opens one dialog of the desktop program on its own.\n"
+               "\n"
+               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6 or ABOUTBOX\n"
+               "  --settings FILE     the settings file PARAM1 edits (default: the shared one)\n"
+               "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--show-dialog" && hasValue) {
+      options.dialog = argv[++i];
+    } else if (arg == "--settings" && hasValue) {
+      options.settingsFile = argv[++i];
+    } else if (arg == "--screenshot" && hasValue) {
+      options.screenshot = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return !options.dialog.empty();
+}
+
+// Saves a picture of the first dialog that is shown, then ends it.
+void TakeScreenshotWhenShown(const std::string& file) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, file] {
+    QWidget* dialog = platform::ActiveDialogWidget();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer->stop();
+    if (!dialog->grab().save(QString::fromStdString(file), "PNG")) {
+      std::fprintf(stderr, "dxfkrd-gui: cannot write %s\n", file.c_str());
+    }
+    platform::EndDialogWidget(dialog, 0);
+  });
+  timer->start(kScreenshotPollMs);
+}
+
+int ShowParameterDialog(const Options& options) {
+  std::string path = options.settingsFile.empty() ? SettingsFilePath() : options.settingsFile;
+  MessageBoxFileMessages messages(nullptr);
+  ParameterDialog dialog;
+  if (path.empty() || LoadSettings(path, dialog.workingSettings, messages) == 0) {
+    ResetSettings(dialog.workingSettings);
+  }
+  if (EditParameters(nullptr, dialog) != 1) return 0;
+  if (path.empty()) return kExitFailure;
+  if (options.settingsFile.empty() && !CreateSettingsDirectory(path)) {
+    ShowFileMessage(nullptr, path, kFileCannotBeCreated);
+    return kExitFailure;
+  }
+  return SaveSettings(path, dialog.workingSettings, messages) == 1 ? 0 : kExitFailure;
+}
+
+// A sample message for each box.
+struct SampleBox {
+  const char* name;
+  AlertBox box;
+  bool tall;
+};
+
+const SampleBox kSampleBoxes[] = {
+    {"ALERTBOX1", {"The file\nPLAN.DXF\nis faulty\nor\nnot enough memory.", kButtonCancel, 0, 0, 1}, true},
+    {"ALERTBOX2", {"Error writing to file\nPLAN.KRD\n\nDiskette/harddisk full?", kButtonRetry, kButtonCancel, 0, 2}, true},
+    {"ALERTBOX3", {"The file\nPLAN.KRD\nalready exists.\n\nReplace it?", kButtonYes, kButtonNo, kButtonCancel, 1}, true},
+    {"ALERTBOX4", {"\nIncorrect input.", kButtonCancel, 0, 0, 1}, false},
+    {"ALERTBOX5", {"\nContinue conversion\nwith next file?", kButtonYes, kButtonNo, 0, 1}, false},
+    {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
+};
+
+int ShowSampleBox(const SampleBox& sample) {
+  const AlertBox& b = sample.box;
+  int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
+                         : ShowAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton);
+  std::printf("%d\n", code);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (!ParseOptions(argc, argv, options)) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  QApplication application(argc, argv);
+  if (!platform::InitialisePlatform()) return kExitFailure;
+  if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
+
+  if (options.dialog == "PARAM1") return ShowParameterDialog(options);
+  if (options.dialog == "ABOUTBOX") {
+    std::printf("%d\n", ShowAboutBox(nullptr));
+    return 0;
+  }
+  for (const SampleBox& sample : kSampleBoxes) {
+    if (options.dialog == sample.name) return ShowSampleBox(sample);
+  }
+  std::fprintf(stderr, "dxfkrd-gui: no dialog named %s\n", options.dialog.c_str());
+  return kExitUsage;
+}
