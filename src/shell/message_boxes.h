@@ -15,8 +15,8 @@
 namespace dxfkrd {
 
 // Button codes; each selects a caption and is the result when its button
-// is pressed (kButtonNone and kButtonCancel are shared with the core).
-inline constexpr int kButtonOk = 1;
+// is pressed (kButtonNone, kButtonOk and kButtonCancel are shared with the
+// core).
 inline constexpr int kButtonYes = 3;
 inline constexpr int kButtonNo = 4;
 inline constexpr int kButtonReturn = 5;
