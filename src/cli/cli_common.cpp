@@ -91,23 +91,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string ProgressCounterText(int32_t files, int32_t lines) {
-  if (lines <= 0) return {};
-  char number[32];
-  if (lines <= 999) {
-    std::snprintf(number, sizeof number, "%d", lines);
-  } else if (lines <= 999999) {
-    std::snprintf(number, sizeof number, "%d,%03d", lines / 1000, lines % 1000);
-  } else {
-    std::snprintf(number, sizeof number, "%d,%03d,%03d", lines / 1000000, (lines / 1000) % 1000,
-                  lines % 1000);
-  }
-  if (files <= 0) return number;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%d / ", files);
-  return std::string(prefix) + number;
-}
-
 std::string FailureExplanation(const ConversionState& cs) {
   static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
   std::string text = StatusDescription(cs.conversionStatus) + "\n";

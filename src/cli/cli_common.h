@@ -16,6 +16,7 @@
 #include "conversion/conversion_ui.h"
 #include "settings/conversion_settings.h"
 #include "settings/file_messages.h"
+#include "shell/progress_counter.h"
 
 namespace dxfkrd::cli {
 
@@ -57,10 +58,6 @@ int ParseArguments(const std::string& command, const std::vector<std::string>& a
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
-
-// The counter of DXF lines read, as the main window shows it: "12,345",
-// with "3 / " in front when files > 0; empty when lines <= 0.
-std::string ProgressCounterText(int32_t files, int32_t lines);
 
 // What a failed conversion's status means, in words, one line each: the
 // status's meaning, and for a binary DXF file a hint that only the ASCII
