@@ -1,7 +1,10 @@
-// The desktop program dxfkrd-gui. For now it opens one dialog on its own
-// for a look (`--show-dialog NAME`), optionally saving a picture of it
-// (`--screenshot FILE.png`), which scripts/screenshots uses.
+// The desktop program dxfkrd-gui: the main window, with the start
+// directory of both file selections as its operand. For a look at one
+// dialog on its own, `--show-dialog NAME` opens just that dialog,
+// optionally saving a picture of it (`--screenshot FILE.png`), which
+// scripts/screenshots uses.
 //
+// dxfkrd-gui [--settings FILE] [DIRECTORY]
 // dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,6 +22,7 @@
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
+#include "shell/main_window.h"
 #include "shell/message_boxes.h"
 
 namespace {
@@ -29,6 +34,7 @@ constexpr int kExitFailure = 1;
 constexpr int kScreenshotPollMs = 20;
 
 struct Options {
+  std::string directory;
   std::string dialog;
   std::string settingsFile;
   std::string screenshot;
@@ -36,11 +42,16 @@ struct Options {
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "Usage: dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
-               "Opens one dialog of the desktop program on its own.\n"
+               "Usage: dxfkrd-gui [--settings FILE] [DIRECTORY]\n"
+               "       dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
+               "Converts DXF drawings into KRD drawing files in a window. Both file\n"
+               "selections start in DIRECTORY (default: the home directory). Only one\n"
+               "instance runs at a time: a second start ends at once.\n"
                "\n"
-               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6 or ABOUTBOX\n"
-               "  --settings FILE     the settings file PARAM1 edits (default: the shared one)\n"
+               "  --settings FILE     the settings file to load and save (default: the\n"
+               "                      shared one, as `dxfkrd settings path` names it)\n"
+               "  --show-dialog NAME  open only the dialog PARAM1, ALERTBOX1 .. ALERTBOX6\n"
+               "                      or ABOUTBOX\n"
                "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
 }
 
@@ -54,11 +65,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.settingsFile = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (arg == "--") {
+      if (i + 2 < argc || !options.directory.empty()) return false;
+      if (i + 1 < argc) options.directory = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && options.directory.empty()) {
+      options.directory = arg;
     } else {
       return false;
     }
   }
-  return !options.dialog.empty();
+  return options.dialog.empty() ? options.screenshot.empty() : options.directory.empty();
+}
+
+int RunMainWindow(const Options& options) {
+  StartOptions start;
+  start.commandLine = options.directory;
+  start.settingsPath = options.settingsFile;
+  const char* home = std::getenv("HOME");
+  start.homeDirectory = home != nullptr ? home : "";
+  return RunProgram(start);
 }
 
 // Saves a picture of the first dialog that is shown, then ends it.
@@ -130,6 +155,7 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   if (!platform::InitialisePlatform()) return kExitFailure;
+  if (options.dialog.empty()) return RunMainWindow(options);
   if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
 
   if (options.dialog == "PARAM1") return ShowParameterDialog(options);
