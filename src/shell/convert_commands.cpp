@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "conversion/conversion_run.h"
+#include "conversion/conversion_status.h"
 #include "shell/file_problem.h"
 
 namespace dxfkrd {
@@ -60,14 +61,13 @@ class TargetGate {
   std::set<std::pair<dev_t, ino_t>> written_;
 };
 
-// The system's files for one item: reads and writes fail at once when the
-// run is asked to stop (the conversion then ends and removes its files),
-// the final rename waits for the item's turn, and the first failed call is
+// The system's files for one item: the final rename waits for the item's
+// turn and is refused once the run is stopped, and the first failed call is
 // kept with the system's reason for the report.
 class ItemFiles final : public FileLayerFilter {
  public:
-  ItemFiles(TargetGate* gate, std::size_t index, const std::atomic<bool>* stop, const std::atomic<bool>* ended)
-      : gate_(gate), index_(index), stop_(stop), ended_(ended) {}
+  ItemFiles(TargetGate* gate, std::size_t index, const std::atomic<bool>* stop)
+      : gate_(gate), index_(index), stop_(stop) {}
 
   bool clash = false;
   bool withdrawn = false;  // stopped, or the run ended before this item
@@ -98,14 +98,12 @@ class ItemFiles final : public FileLayerFilter {
   }
 
   long Read(FileHandle file, void* buffer, std::size_t n) override {
-    if (Withdrawn()) return -1;
     long got = SystemFiles().Read(file, buffer, n);
     if (got > 0 && file == source_) bytesRead += got;
     return got;
   }
 
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
-    if (Withdrawn()) return 0;
     long put = SystemFiles().Write(file, buffer, n);
     if (put != static_cast<long>(n)) Problem(target_, std::strerror(errno));
     return put;
@@ -119,7 +117,8 @@ class ItemFiles final : public FileLayerFilter {
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    if (Withdrawn() || (gate_ != nullptr && !gate_->MayRename(index_))) {
+    bool stopped = stop_ != nullptr && stop_->load(std::memory_order_relaxed);
+    if (stopped || (gate_ != nullptr && !gate_->MayRename(index_))) {
       withdrawn = true;
       return false;
     }
@@ -131,13 +130,6 @@ class ItemFiles final : public FileLayerFilter {
   bool WantsBufferedWrites() const override { return SystemFiles().WantsBufferedWrites(); }
 
  private:
-  bool Withdrawn() {
-    bool now = (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) ||
-               (ended_ != nullptr && ended_->load(std::memory_order_relaxed));
-    if (now) withdrawn = true;
-    return now;
-  }
-
   void Problem(const std::string& path, const std::string& reason) {
     if (!problemPath.empty() || withdrawn) return;
     problemPath = path;
@@ -147,7 +139,6 @@ class ItemFiles final : public FileLayerFilter {
   TargetGate* gate_;
   std::size_t index_;
   const std::atomic<bool>* stop_;
-  const std::atomic<bool>* ended_;
   FileHandle source_ = kNoFile;
   std::string target_;
 };
@@ -156,17 +147,20 @@ class ItemFiles final : public FileLayerFilter {
 // client, error boxes kept for the item's report.
 class ItemUi final : public ConversionUi {
  public:
-  ItemUi(ConvertCommandsUi& client, const ItemFiles& files, const std::atomic<int32_t>* filesStarted)
-      : client_(client), files_(files), filesStarted_(filesStarted) {}
+  ItemUi(ConvertCommandsUi& client, const ItemFiles& files, const std::atomic<int32_t>* filesStarted,
+         const std::atomic<bool>* ended)
+      : client_(client), files_(files), filesStarted_(filesStarted), ended_(ended) {}
 
   bool TakeProgressTick() override { return client_.TakeProgressTick(); }
   void UpdateProgress(int32_t dxfLineCount) override {
     int32_t files = filesStarted_ == nullptr ? 0 : filesStarted_->load(std::memory_order_relaxed);
     client_.UpdateProgress(files, dxfLineCount, files_.bytesRead, files_.bytesTotal);
   }
-  int ShowAlert(const std::string& text, int, int, int, int defaultButton) override {
+  bool StopRequested() override { return ended_ != nullptr && ended_->load(std::memory_order_relaxed); }
+  int ShowAlert(const std::string& text, int button1, int button2, int button3,
+                int defaultButtonPosition) override {
     alerts.push_back(text);
-    return defaultButton;
+    return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
   }
 
   std::vector<std::string> alerts;
@@ -175,6 +169,7 @@ class ItemUi final : public ConversionUi {
   ConvertCommandsUi& client_;
   const ItemFiles& files_;
   const std::atomic<int32_t>* filesStarted_;
+  const std::atomic<bool>* ended_;  // the run ended before this item: stop
 };
 
 // Converts one item into its outcome; withdrawn tells that the item was
@@ -196,12 +191,14 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
     return outcome;
   }
   if (options.createTargetDirectories) CreateDirectoryOf(item.target);
-  ItemFiles files(gate, index, options.stop, ended);
-  ItemUi itemUi(ui, files, filesStarted);
+  ItemFiles files(gate, index, options.stop);
+  ItemUi itemUi(ui, files, filesStarted, ended);
   cs.sourcePath = item.source;
   cs.targetPath = item.target;
   cs.ui = &itemUi;
   cs.files = &files;
+  cs.stopSignal = options.stop;
+  cs.maxKrdBytes = options.maxKrdBytes;
   ui.ConversionStarting();
   int converted = ConvertFile(cs, settings);
   ui.ConversionEnded();
@@ -209,7 +206,7 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.files = &SystemFiles();
   outcome.status = cs.conversionStatus;
   outcome.dxfLineCount = cs.dxfLineCount;
-  if (files.withdrawn) {
+  if (files.withdrawn || cs.conversionStatus == kStatusStopped) {
     withdrawn = true;
     return outcome;
   }

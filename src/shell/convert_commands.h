@@ -119,6 +119,8 @@ struct ConvertRunOptions {
   // Set from outside (a signal, the window closing): every conversion stops,
   // leaving nothing behind, and no further item starts.
   const std::atomic<bool>* stop = nullptr;
+  // The limit of each KRD file's size in bytes, 0 for none.
+  uint64_t maxKrdBytes = kDefaultMaxKrdBytes;
 };
 
 struct ConvertRunResult {
