@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +156,40 @@ std::string FailureExplanation(uint16_t status, const std::string& sourcePath) {
   return text;
 }
 
+bool ParseByteSize(const std::string& text, uint64_t& bytes) {
+  static constexpr const char* kUnits[] = {"", "k", "m", "g", "t"};
+  static constexpr unsigned kBitsPerUnit = 10;
+  const char* end = text.data() + text.size();
+  uint64_t number = 0;
+  auto [ptr, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || ptr == text.data()) return false;
+  std::string unit;
+  for (const char* p = ptr; p != end; ++p) unit += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  if (unit.size() > 1 && (unit.substr(1) == "ib" || unit.substr(1) == "b")) unit.resize(1);
+  if (unit == "b") unit.clear();
+  for (unsigned i = 0; i < std::size(kUnits); ++i) {
+    if (unit != kUnits[i]) continue;
+    unsigned shift = i * kBitsPerUnit;
+    if (shift > 0 && number > (UINT64_MAX >> shift)) return false;
+    bytes = number << shift;
+    return true;
+  }
+  return false;
+}
+
+std::string ByteSizeText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  static constexpr uint64_t kUnit = 1024;
+  if (bytes == 0 || bytes % kUnit != 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  uint64_t value = bytes / kUnit;
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && value % kUnit == 0) {
+    value /= kUnit;
+    ++unit;
+  }
+  return std::to_string(value) + " " + kUnits[unit];
+}
+
 std::string ProblemLine(const std::string& path, const std::string& reason) {
   return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
 }
@@ -251,6 +288,10 @@ void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutco
   }
   for (const std::string& alert : outcome.alerts) errors += alert + "\n";
   errors += FailureExplanation(outcome.status, item.source);
+  if (outcome.status == kStatusOutputLimit) {
+    errors += std::string(kProgramName) + ": the limit is " + ByteSizeText(maxOutput) +
+              "; --max-output SIZE sets another (0 for none)\n";
+  }
   if (!outcome.problemPath.empty()) errors += ProblemLine(outcome.problemPath, outcome.problemReason);
   terminal_.Err(errors);
 }

@@ -77,6 +77,15 @@ std::string FailureExplanation(uint16_t status, const std::string& sourcePath);
 // nothing was read over. Names from the file are escaped for the terminal.
 std::string ReadOverText(const ReadOverCounts& counts);
 
+// The value of --max-output: a number of bytes with an optional binary
+// suffix (K, M, G, T, also written KiB, MiB, ... or KB, MB, ...; case
+// ignored); "0" for no limit. False for anything else, or an overflow.
+bool ParseByteSize(const std::string& text, uint64_t& bytes);
+
+// "4 GiB", "100 MiB", "1500 bytes": the size in the largest unit that
+// divides it.
+std::string ByteSizeText(uint64_t bytes);
+
 // "dxfkrd: PATH: REASON\n"
 std::string ProblemLine(const std::string& path, const std::string& reason);
 
@@ -116,6 +125,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
   bool nameFailedFiles = false;  // a failure's report begins with its file's name
   bool statusLines = true;   // "Converting ..." before each file
   bool keepGoing = false;    // the answer after a failure
+  uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it
 
   void ShowStatus(StatusKind kind, const std::string& text) override;
   bool TakeProgressTick() override { return terminal_.TakeProgressTick(); }

@@ -17,19 +17,21 @@ namespace {
 
 // One SOURCE into TARGET, as before several sources were possible.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, Terminal& terminal) {
+               bool quiet, uint64_t maxOutput, Terminal& terminal) {
   if (SameFile(source, target)) {
     terminal.Err(std::string(kProgramName) + ": refusing to convert " + source + " into itself\n");
     return kExitUsage;
   }
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
   ui.statusLines = false;
   ConvertItem item;
   item.source = source;
   item.target = target;
   ConvertRunOptions options;
   options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
   StopPoint stopPoint;
   ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
   return outcome.failed ? kExitFailed : kExitOk;
@@ -53,7 +55,10 @@ const char kConvertUsage[] =
     "Options:\n"
     "  --settings FILE    take the conversion parameters from the 116-byte\n"
     "                     settings file FILE instead of the shared settings file\n"
-    "  --output-dir DIR   write the KRD files into the directory DIR\n"
+    "  --output-dir DIR   write the KRD files into the directory DIR (made when\n"
+    "                     missing)\n"
+    "  --max-output SIZE  stop a conversion whose KRD file would pass SIZE bytes\n"
+    "                     (K, M, G, T for KiB ... TiB; default 4G, 0 for none)\n"
     "  --quiet            no status and no read-over lines\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -61,11 +66,13 @@ const char kConvertUsage[] =
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string maxOutputText;
   std::string outputDir;
   bool quiet = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
                                    {"--quiet", &quiet}},
                                   operands);
@@ -82,6 +89,11 @@ int RunConvert(const std::vector<std::string>& args) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
 
+  uint64_t maxOutput = kDefaultMaxKrdBytes;
+  if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
+    return UsageError("convert", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
+  }
+
   Terminal terminal;
   ConversionSettings settings;
   if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
@@ -95,7 +107,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
   if (!severalSources) {
     std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, terminal);
+    return ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
   }
 
   std::vector<ConvertItem> items;
@@ -117,12 +129,14 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
   ui.nameFailedFiles = quiet;
   ConvertRunOptions options;
   options.jobs = 1;
   options.continueAlways = true;
   options.countFiles = false;
   options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
   StopPoint stopPoint;
   ConvertRunResult result = ConvertFiles(items, settings, options, ui);
   return result.failed > 0 ? kExitFailed : kExitOk;

@@ -57,6 +57,8 @@ const char kConvertDirUsage[] =
     "  --recursive      also convert the subdirectories, mirrored under TARGET_DIR\n"
     "  --settings FILE  take the conversion parameters from FILE instead of the\n"
     "                   shared settings file\n"
+    "  --max-output SIZE  stop a conversion whose KRD file would pass SIZE bytes\n"
+    "                   (K, M, G, T for KiB ... TiB; default 4G, 0 for none)\n"
     "  --quiet          no status and no read-over lines\n"
     "  -h, --help       show this help\n"
     "\n"
@@ -64,6 +66,7 @@ const char kConvertDirUsage[] =
 
 int RunConvertDir(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string maxOutputText;
   std::string jobsText;
   bool keepGoing = false;
   bool recursive = false;
@@ -71,6 +74,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert-dir", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--jobs", nullptr, &jobsText, "a number"},
                                    {"--keep-going", &keepGoing},
                                    {"--recursive", &recursive},
@@ -84,6 +88,11 @@ int RunConvertDir(const std::vector<std::string>& args) {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!jobsText.empty() && !ParseJobs(jobsText, jobs)) {
     return UsageError("convert-dir", "'--jobs' needs a number from 1 to " + std::to_string(kMaxJobs));
+  }
+
+  uint64_t maxOutput = kDefaultMaxKrdBytes;
+  if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
+    return UsageError("convert-dir", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
   }
 
   Terminal terminal;
@@ -112,6 +121,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
 
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
   ui.nameFailedFiles = quiet;
   ui.keepGoing = keepGoing;
   ConvertRunOptions options;
@@ -119,8 +129,10 @@ int RunConvertDir(const std::vector<std::string>& args) {
   options.continueAlways = keepGoing;
   options.createTargetDirectories = recursive;
   options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
   StopPoint stopPoint;
   ConvertRunResult result = ConvertFiles(listing.items, settings, options, ui);
+  if (result.stopped) return kExitFailed;  // the stop point ends the program as the signal would
   terminal.Out(SummaryText(result));
   return result.failed > 0 || result.directoriesFailed > 0 ? kExitFailed : kExitOk;
 }
