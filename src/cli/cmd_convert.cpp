@@ -1,49 +1,40 @@
 // `dxfkrd convert`: converts one DXF file into a KRD file, or several DXF
-// files each beside itself or into one output directory.
-#include <sys/stat.h>
-
+// files each beside itself or into one output directory, through the
+// convert commands' driver.
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 
-#include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
-#include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
+#include "cli/cli_process.h"
+#include "shell/convert_commands.h"
 #include "shell/path_operations.h"
 
 namespace dxfkrd::cli {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // One SOURCE into TARGET, as before several sources were possible.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, Terminal& terminal) {
-  auto cs = std::make_unique<ConversionState>();
-  cs->sourcePath = source;
-  cs->targetPath = target;
-  if (SameFile(cs->sourcePath, cs->targetPath)) {
-    terminal.Err(std::string(kProgramName) + ": refusing to convert " + cs->sourcePath + " into itself\n");
+               bool quiet, uint64_t maxOutput, Terminal& terminal) {
+  if (SameFile(source, target)) {
+    terminal.Err(std::string(kProgramName) + ": refusing to convert " + source + " into itself\n");
     return kExitUsage;
   }
-  ConversionTerminalUi ui(terminal, nullptr);
-  cs->ui = &ui;
-  int converted = ConvertFile(*cs, settings);
-  terminal.EraseProgress();
-  if (converted == 1) {
-    std::string readOver = ReadOverText(cs->readOver);
-    if (!quiet && !readOver.empty()) terminal.Out(readOver + "\n");
-    return kExitOk;
-  }
-  std::string errors;
-  for (const std::string& alert : ui.alerts) errors += alert + "\n";
-  terminal.Err(errors + FailureExplanation(*cs));
-  return kExitFailed;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.statusLines = false;
+  ConvertItem item;
+  item.source = source;
+  item.target = target;
+  ConvertRunOptions options;
+  options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
+  StopPoint stopPoint;
+  ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
+  return outcome.failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -64,7 +55,10 @@ const char kConvertUsage[] =
     "Options:\n"
     "  --settings FILE    take the conversion parameters from the 116-byte\n"
     "                     settings file FILE instead of the shared settings file\n"
-    "  --output-dir DIR   write the KRD files into the directory DIR\n"
+    "  --output-dir DIR   write the KRD files into the directory DIR (made when\n"
+    "                     missing)\n"
+    "  --max-output SIZE  stop a conversion whose KRD file would pass SIZE bytes\n"
+    "                     (K, M, G, T for KiB ... TiB; default 4G, 0 for none)\n"
     "  --quiet            no status and no read-over lines\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -72,11 +66,13 @@ const char kConvertUsage[] =
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string maxOutputText;
   std::string outputDir;
   bool quiet = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
                                    {"--quiet", &quiet}},
                                   operands);
@@ -92,8 +88,10 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!severalSources && operands.size() > 2) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
-  if (!outputDir.empty() && !IsDirectory(outputDir)) {
-    return UsageError("convert", "the output directory " + outputDir + " does not exist");
+
+  uint64_t maxOutput = kDefaultMaxKrdBytes;
+  if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
+    return UsageError("convert", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
   }
 
   Terminal terminal;
@@ -101,35 +99,46 @@ int RunConvert(const std::vector<std::string>& args) {
   if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
     return kExitUsage;
   }
+  if (!outputDir.empty() && !MakeDirectories(outputDir)) {
+    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + outputDir + ": " +
+                 std::strerror(errno) + "\n");
+    return kExitFailed;
+  }
 
   if (!severalSources) {
     std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, terminal);
+    return ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
   }
 
-  std::vector<BatchItem> items;
+  std::vector<ConvertItem> items;
   for (const std::string& source : operands) {
-    BatchItem item;
+    ConvertItem item;
     item.source = source;
     std::string targetName = ReplaceExtension(FileNamePart(source, PathCase::kKeep), "krd");
     item.target = outputDir.empty() ? ReplaceExtension(source, "krd")
                                     : (outputDir.back() == '/' ? outputDir : outputDir + "/") + targetName;
-    item.sourceShown = FileNamePart(source, PathCase::kUpper);
-    item.targetShown = FileNamePart(item.target, PathCase::kUpper);
-    for (const BatchItem& earlier : items) {
+    item.sourceShown = FileNamePart(source, PathCase::kKeep);
+    item.targetShown = FileNamePart(item.target, PathCase::kKeep);
+    for (const ConvertItem& earlier : items) {
       if (earlier.target == item.target || SameFile(earlier.target, item.target)) {
-        item.refusal = std::string(kProgramName) + ": " + item.target + " is already the target of " +
-                       earlier.source + "; " + source + " is not converted";
+        item.refusal = item.target + " is already the target of " + earlier.source + "; " + source +
+                       " is not converted";
       }
     }
     items.push_back(item);
   }
-  BatchOptions options;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.nameFailedFiles = quiet;
+  ConvertRunOptions options;
   options.jobs = 1;
-  options.keepGoing = true;
-  options.quiet = quiet;
+  options.continueAlways = true;
   options.countFiles = false;
-  BatchResult result = RunBatch(items, settings, options, terminal);
+  options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
+  StopPoint stopPoint;
+  ConvertRunResult result = ConvertFiles(items, settings, options, ui);
   return result.failed > 0 ? kExitFailed : kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
@@ -65,12 +66,17 @@ const char* const kUnitNames[] = {"mm", "inch", "other"};
 const char* const kDrawingAreaNames[] = {"black", "white"};
 const char* const kInheritanceNames[] = {"layers", "blocks"};
 
-std::string ShowSettings(const ConversionSettings& s) {
-  std::string text;
-  auto line = [&text](const char* key, const std::string& value, const char* meaning) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%-18s %-30s %s\n", key, value.c_str(), meaning);
-    text += buffer;
+struct SettingLine {
+  const char* key;
+  std::string value;
+  const char* meaning;
+};
+
+// Every field of the record as `show` lists it, in its order.
+std::vector<SettingLine> SettingLines(const ConversionSettings& s) {
+  std::vector<SettingLine> lines;
+  auto line = [&lines](const char* key, const std::string& value, const char* meaning) {
+    lines.push_back({key, value, meaning});
   };
   auto choice = [](int index, int count, const char* name) {
     std::string value = std::to_string(index);
@@ -96,11 +102,32 @@ std::string ShowSettings(const ConversionSettings& s) {
   line("unit", choice(s.dxfUnit, 3, unitKnown ? kUnitNames[s.dxfUnit] : ""), "unit of the DXF drawing");
   line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision), "millimetres per DXF unit for the unit \"other\"");
   std::string font(s.standardFont.data(), strnlen(s.standardFont.data(), s.standardFont.size()));
-  line("font", Cp1252ToUtf8(font), "name of the standard font");
+  line("font", EscapeControlCharacters(Cp1252ToUtf8(font)), "name of the standard font");
   line("width-calibration", Length(s.fontWidthFactor, kWidthCalibrationPrecision), "width calibration of the standard font");
   line("drawing-area", s.whiteDrawingArea != 0 ? "white" : "black", "colour of the drawing area");
   line("inheritance", s.inheritByBlocks == 0 ? "layers" : "blocks", "entity attributes are inherited by layers or by blocks");
+  return lines;
+}
+
+std::string ShowSettings(const ConversionSettings& s) {
+  std::string text;
+  for (const SettingLine& line : SettingLines(s)) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%-18s %-30s %s\n", line.key, line.value.c_str(), line.meaning);
+    text += buffer;
+  }
   return text;
+}
+
+// What `set` changed, one line per field: "format: 1 DIN A4 -> 2 DIN A3".
+std::string ChangesText(const ConversionSettings& before, const ConversionSettings& after) {
+  std::vector<SettingLine> old = SettingLines(before);
+  std::vector<SettingLine> now = SettingLines(after);
+  std::string text;
+  for (std::size_t i = 0; i < now.size() && i < old.size(); ++i) {
+    if (old[i].value != now[i].value) text += std::string(now[i].key) + ": " + old[i].value + " -> " + now[i].value + "\n";
+  }
+  return text.empty() ? "nothing changed\n" : text;
 }
 
 // A page size value: "210", "8 1/2in", "210mm".
@@ -257,6 +284,16 @@ bool ApplyAssignments(const Assignments& a, ConversionSettings& working, Termina
   return false;
 }
 
+// Why the settings file lies where it does, for `settings path`.
+std::string PlaceText(const SettingsSource& source) {
+  if (source.named) return "named with --settings";
+  if (source.place == SettingsPlace::kPortableCopy) {
+    return "a portable copy: a DXF_KRD.NPZ lies beside the program, and is used before the per-user file";
+  }
+  return "the per-user settings file ($XDG_CONFIG_HOME/dxfkrd, else ~/.config/dxfkrd); a DXF_KRD.NPZ beside "
+         "the program would be used instead";
+}
+
 int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& terminal) {
   if (source.path.empty()) {
     terminal.Err(std::string(kProgramName) +
@@ -276,19 +313,23 @@ const char kSettingsUsage[] =
     "       dxfkrd settings [--settings FILE] set KEY=VALUE...\n"
     "       dxfkrd settings [--settings FILE] path\n"
     "Shows, resets or changes the conversion parameters in the settings file\n"
-    "DXF_KRD.NPZ, which every command shares: in the program's directory when\n"
-    "that is writable, else in $XDG_CONFIG_HOME/dxfkrd (~/.config/dxfkrd).\n"
-    "'path' prints where it lies.\n"
+    "DXF_KRD.NPZ, which every command and the window share:\n"
+    "$XDG_CONFIG_HOME/dxfkrd/DXF_KRD.NPZ (~/.config/dxfkrd/DXF_KRD.NPZ), or a\n"
+    "portable copy: a DXF_KRD.NPZ that already lies beside the program. 'path'\n"
+    "prints where it lies (and why, on standard error). 'set' prints what it\n"
+    "changed; 'reset' replaces a faulty file with the defaults.\n"
     "\n"
     "Keys of 'set' (numbers take a comma or a point, and fractions: 8 1/2):\n"
-    "  format=NAME|INDEX       page format, e.g. \"DIN A3\", \"ISO A4x3\", \"US Legal\", 0..38;\n"
+    "  format=NAME|INDEX       page format by name (case ignored, x for the\n"
+    "                          multiplication sign) or index, see below;\n"
     "                          Undefined (0) takes the free width and height\n"
-    "  orientation=NAME|INDEX  Undefined, Portrait or Landscape (0..2)\n"
+    "  orientation=NAME|INDEX  Undefined (0), Portrait (1) or Landscape (2);\n"
+    "                          format and orientation are either both Undefined\n"
+    "                          or both not\n"
     "  width=LENGTH            free page width and height in mm, or in inches with\n"
     "  height=LENGTH           the suffix in (8 1/2in); 1e-10 to 4000 mm; either\n"
     "                          one makes the format Undefined\n"
-    "  origin=NAME|INDEX       where the DXF origin lies: \"Lower left page corner\",\n"
-    "                          \"Middle of page\", ... (0..8)\n"
+    "  origin=NAME|INDEX       where the DXF origin lies on the page, see below\n"
     "  unit=mm|inch|other      unit of the DXF drawing\n"
     "  unit-mm=NUMBER          millimetres per DXF unit for the unit other\n"
     "  font=NAME               standard font, at most 30 characters\n"
@@ -296,6 +337,25 @@ const char kSettingsUsage[] =
     "  drawing-area=white|black\n"
     "  inheritance=layers|blocks\n"
     "A refused value prints the parameter dialog's message and saves nothing.\n"
+    "\n"
+    "Page formats:\n"
+    "   0 Undefined      10 DIN A1.0      20 DIN B5        30 DIN C1\n"
+    "   1 DIN A4         11 DIN A0        21 DIN B4        31 DIN C0\n"
+    "   2 DIN A3         12 DIN 2A0       22 DIN B3        32 US F\n"
+    "   3 DIN A3.2       13 ISO A4x3      23 DIN B2        33 US E / US Letter\n"
+    "   4 DIN A3.1       14 ISO A4x4      24 DIN B1        34 US D\n"
+    "   5 DIN A3.0       15 ISO A4x5      25 DIN B0        35 US C\n"
+    "   6 DIN A2         16 ISO A4x6      26 DIN C5        36 US B\n"
+    "   7 DIN A2.1       17 ISO A3x3      27 DIN C4        37 US A\n"
+    "   8 DIN A2.0       18 ISO A3x4      28 DIN C3        38 US Legal\n"
+    "   9 DIN A1         19 ISO A2x3      29 DIN C2\n"
+    "\n"
+    "Origins:\n"
+    "   0 Upper left page corner      5 Middle of right page edge\n"
+    "   1 Middle of upper page edge   6 Lower left page corner\n"
+    "   2 Upper right page corner     7 Middle of lower page edge\n"
+    "   3 Middle of left page edge    8 Lower right page corner\n"
+    "   4 Middle of page\n"
     "\n"
     "Options:\n"
     "  --settings FILE  use the settings file FILE instead of the shared one\n"
@@ -324,6 +384,7 @@ int RunSettings(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     terminal.Out(source.path + "\n");
+    terminal.Err(std::string(kProgramName) + ": " + PlaceText(source) + "\n");
     return kExitOk;
   }
   if (action == "reset") {
@@ -352,8 +413,11 @@ int RunSettings(const std::vector<std::string>& args) {
     loadFrom.explicitly = false;  // a file that does not exist yet is made
     ConversionSettings settings;
     if (LoadCommandSettings(loadFrom, terminal, settings) == CommandSettings::kUnusable) return kExitUsage;
+    const ConversionSettings before = settings;
     if (!ApplyAssignments(assignments, settings, terminal)) return kExitUsage;
-    return Save(source, settings, terminal);
+    int saved = Save(source, settings, terminal);
+    if (saved == kExitOk) terminal.Out(ChangesText(before, settings));
+    return saved;
   }
   return UsageError(kCommand, "unknown action '" + action + "' (show, reset, set or path)");
 }

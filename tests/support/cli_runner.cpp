@@ -26,9 +26,24 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
   std::vector<char*> argv;
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // The given entries replace the environment's own of the same names, and
+  // the shared settings file lies in a configuration directory of the test
+  // run's own unless a test names one, never in the user's.
+  static TempDir configHome;
+  std::vector<std::string> given = environment;
+  auto names = [&given](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('='));
+    for (const std::string& g : given) {
+      if (g.substr(0, g.find('=')) == name) return true;
+    }
+    return false;
+  };
+  if (!names("XDG_CONFIG_HOME=")) given.push_back("XDG_CONFIG_HOME=" + configHome.path());
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
-  envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!names(*e)) envStrings.push_back(*e);
+  }
+  envStrings.insert(envStrings.end(), given.begin(), given.end());
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
