@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "conversion/conversion_state.h"
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
+#include "shell/convert_commands.h"
 #include "shell/message_boxes.h"
 #include "shell/progress_counter.h"
 #include "shell/window_commands.h"
@@ -122,7 +122,7 @@ void RunCommand(MainWindowState& shell, int command) {
   switch (command) {
     case kConvertFileCommand: ConvertFileCommand(shell); break;
     case kConvertDirectoryCommand: ConvertDirectoryCommand(shell); break;
-    case kEditParametersCommand: EditParametersCommand(shell.window, kParameterDialogTitle, shell.settings); break;
+    case kEditParametersCommand: EditParametersCommand(shell.window, kEditParametersTitle, shell.settings); break;
     case kSaveSettingsCommand:
       shell.saveSettingsOnExit = !shell.saveSettingsOnExit;
       platform::CheckMenuItem(shell.window, kSaveSettingsCommand, shell.saveSettingsOnExit);
@@ -136,9 +136,6 @@ void RunCommand(MainWindowState& shell, int command) {
 }
 
 }  // namespace
-
-MainWindowState::MainWindowState() : conversion(std::make_unique<ConversionState>()) {}
-MainWindowState::~MainWindowState() = default;
 
 MainWindowState* Shell() { return TheShell().get(); }
 
@@ -213,12 +210,10 @@ platform::WindowHandle StartMainWindow(const StartOptions& options) {
     return nullptr;
   }
   platform::StartTimer(window, kProgressTimerId, kProgressIntervalMs);
-  shell.statusText = kStartStatusText;
+  shell.statusText = kDefaultStatusText;
   platform::ShowMainWindow(window, EffectiveShowCommand(options.showCommand));
 
   shell.startDirectory = StartDirectoryOf(options.commandLine, options.homeDirectory);
-  shell.conversion->sourcePath = shell.startDirectory;
-  shell.conversion->targetPath = shell.startDirectory;
   shell.sourceSelection = {shell.startDirectory, shell.startDirectory + kSourceListMask, 0, 0};
   shell.targetSelection = {shell.startDirectory, shell.startDirectory + kTargetListMask, 0, 0};
   return window;

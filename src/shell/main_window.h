@@ -21,15 +21,11 @@
 
 namespace dxfkrd {
 
-struct ConversionState;
-
 inline constexpr char kWindowClassName[] = "ConvertWClass";
 inline constexpr char kMenuName[] = "ConvertMenu";
 inline constexpr char kWindowTitle[] = "Corvanteworks\xAE DXF-->KRD";  // Windows ANSI
 inline constexpr char kProgramIcon[] = "IDI_CONVERT";
 inline constexpr char kLogoBitmap[] = "IDB_VARN2";
-inline constexpr char kStartStatusText[] =
-    "Press F2 to convert a single file, F3 to convert a complete directory.";
 
 // Menu commands.
 inline constexpr int kConvertFileCommand = 100;
@@ -65,9 +61,6 @@ struct StartOptions {
 
 // The shell's state: one instance while the window lives.
 struct MainWindowState {
-  MainWindowState();
-  ~MainWindowState();
-
   platform::WindowHandle window = nullptr;
   std::string statusText;      // Windows ANSI
   std::string startDirectory;  // with its trailing separator
@@ -85,16 +78,10 @@ struct MainWindowState {
   bool sharedSettingsFile = true;  // the shared file, whose directory may need making
   bool saveSettingsOnExit = true;
 
-  // The run of the current command; the conversion state is kept from one
-  // run to the next.
-  std::unique_ptr<ConversionState> conversion;
   bool commandRunning = false;
   bool closeRequested = false;      // the user closed the window during a command
   std::atomic<bool> stopConversion{false};  // set by that close
 };
-
-// (The conversion state is declared apart: the window's header is also
-// read where the toolkit's keywords are macros.)
 
 // The state of the window that runs, or nullptr.
 MainWindowState* Shell();

@@ -2,10 +2,12 @@
 // Convert directory (F3) ask for source and target through the file
 // selection, report on the status line and run the conversions with the
 // counter moving; Edit parameters (F4) runs the parameter dialog on a copy
-// of the settings record. While a conversion runs the window still
-// repaints and the counter advances, but no key or click is handled until
-// the command returns; closing the window stops the conversion (nothing of
-// it is left behind) and the window closes once the command has returned.
+// of the settings record. The conversions go through the convert commands'
+// driver (convert_commands.h), which the command line uses as well; the
+// window is its client. While a conversion runs the window still repaints
+// and the counter advances, but no key or click is handled until the
+// command returns; closing the window stops the conversion (nothing of it
+// is left behind) and the window closes once the command has returned.
 #pragma once
 
 #include <string>
@@ -16,17 +18,6 @@
 namespace dxfkrd {
 
 struct MainWindowState;
-
-inline constexpr char kSelectSourceFileStatus[] = "Select the DXF file to be converted.";
-inline constexpr char kSelectSourceFileTitle[] = "Select source file - DXF";
-inline constexpr char kSelectTargetFileStatus[] = "Select the KRD file to created.";
-inline constexpr char kSelectTargetFileTitle[] = "Select target file - KRD";
-inline constexpr char kSelectSourceDirectoryStatus[] =
-    "Select the directory containing the DXF files to be converted.";
-inline constexpr char kSelectSourceDirectoryTitle[] = "Select source directory - DXF";
-inline constexpr char kSelectTargetDirectoryStatus[] = "Select the directory receiving the created KRD files.";
-inline constexpr char kSelectTargetDirectoryTitle[] = "Select target directory - KRD";
-inline constexpr char kContinueQuestionText[] = "\nContinue conversion\nwith next file?";
 
 // Command 100: one DXF file into one KRD file.
 void ConvertFileCommand(MainWindowState& shell);
