@@ -92,6 +92,7 @@ TickSource& Ticks() {
 struct QuitState {
   bool posted = false;
   int code = 0;
+  bool looping = false;  // RunMessageLoop runs
 };
 
 QuitState& Quit() {
@@ -282,13 +283,20 @@ void DestroyMainWindow(WindowHandle window) {
 WindowHandle MainWindow() { return HandleOf(TheMainWindow().data()); }
 
 int RunMessageLoop() {
-  if (!Quit().posted) QApplication::exec();
+  if (!Quit().posted) {
+    Quit().looping = true;
+    QApplication::exec();
+    Quit().looping = false;
+  }
   return Quit().code;
 }
 
 void PostQuitMessage(int code) {
-  Quit() = {true, code};
-  QApplication::exit(code);
+  Quit().posted = true;
+  Quit().code = code;
+  // Outside the loop Qt would keep the quit and end every later event loop
+  // (a dialog's) at once.
+  if (Quit().looping) QApplication::exit(code);
 }
 
 void StartTimer(WindowHandle window, int timerId, int intervalMs) {

@@ -1,6 +1,7 @@
 // A stand-in of the file selection: the edit field and OK and Cancel only,
 // until the full dialog is merged.
 #include <sys/stat.h>
+#include <cstdio>
 
 #include "shell/file_selection.h"
 #include "shell/message_boxes.h"

@@ -57,17 +57,19 @@ bool Intersect(const platform::Rect& a, const platform::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Settings start-up: the file loaded, or the defaults; saving switched on.
+// Settings start-up: the file loaded, or the defaults (a faulty file is
+// reported and kept for the user to look at); saving switched on.
 void LoadWindowSettings(MainWindowState& shell) {
-  MessageBoxFileMessages messages(shell.window);
-  if (shell.settingsPath.empty() || LoadSettings(shell.settingsPath, shell.settings, messages) == 0) {
-    ResetSettings(shell.settings);
-  }
+  SettingsLoad load = SettingsLoad::kCannotOpen;
+  if (!shell.settingsPath.empty()) load = LoadSettingsFile(shell.settingsPath, shell.settings);
+  if (load == SettingsLoad::kFaulty) ShowFileMessage(shell.window, shell.settingsPath, kFileIsFaulty);
+  if (load != SettingsLoad::kLoaded) ResetSettings(shell.settings);
+  shell.keepFaultySettingsFile = load == SettingsLoad::kFaulty;
   shell.saveSettingsOnExit = true;
 }
 
 void SaveWindowSettings(MainWindowState& shell) {
-  if (shell.settingsPath.empty()) return;
+  if (shell.settingsPath.empty() || shell.keepFaultySettingsFile) return;
   if (shell.sharedSettingsFile && !CreateSettingsDirectory(shell.settingsPath)) {
     ShowFileMessage(shell.window, shell.settingsPath, kFileCannotBeCreated);
     return;
@@ -122,7 +124,12 @@ void RunCommand(MainWindowState& shell, int command) {
   switch (command) {
     case kConvertFileCommand: ConvertFileCommand(shell); break;
     case kConvertDirectoryCommand: ConvertDirectoryCommand(shell); break;
-    case kEditParametersCommand: EditParametersCommand(shell.window, kEditParametersTitle, shell.settings); break;
+    case kEditParametersCommand:
+      // Settings the user confirmed are saved, also over a faulty file.
+      if (EditParametersCommand(shell.window, kEditParametersTitle, shell.settings) == 1) {
+        shell.keepFaultySettingsFile = false;
+      }
+      break;
     case kSaveSettingsCommand:
       shell.saveSettingsOnExit = !shell.saveSettingsOnExit;
       platform::CheckMenuItem(shell.window, kSaveSettingsCommand, shell.saveSettingsOnExit);

@@ -77,6 +77,9 @@ struct MainWindowState {
   std::string settingsPath;  // empty: no place for the settings is known
   bool sharedSettingsFile = true;  // the shared file, whose directory may need making
   bool saveSettingsOnExit = true;
+  // The file was faulty at start: it is not replaced by the defaults at
+  // exit, only by settings the user confirmed in the parameter dialog.
+  bool keepFaultySettingsFile = false;
 
   bool commandRunning = false;
   bool closeRequested = false;      // the user closed the window during a command

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +23,8 @@ constexpr int kTimeOutMs = 10000;
 struct DialogScript::Step {
   std::string templateName;
   Action act;
+  bool newDialog = false;
+  QPointer<QWidget> actedOn;
   bool done = false;
   QTimer timer;
 };
@@ -37,6 +40,12 @@ DialogScript& DialogScript::On(const std::string& templateName, Action act) {
   return *this;
 }
 
+DialogScript& DialogScript::OnNext(const std::string& templateName, Action act) {
+  On(templateName, std::move(act));
+  steps_.back()->newDialog = true;
+  return *this;
+}
+
 int DialogScript::Run(const std::function<int()>& open) {
   // Each step polls on its own timer: a step's action may run a nested
   // dialog, and the next step must act inside it.
@@ -49,7 +58,9 @@ int DialogScript::Run(const std::function<int()>& open) {
       if (dialog == nullptr || !dialog->isVisible() || dialog->objectName() != QString::fromStdString(step->templateName)) {
         return;
       }
+      if (step->newDialog && before != nullptr && before->actedOn == dialog) return;
       step->timer.stop();
+      step->actedOn = dialog;
       dialog->activateWindow();
       if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << step->templateName << " never became active";
       step->done = true;

@@ -27,6 +27,11 @@ class DialogScript {
   // earlier step has run, runs act on its window.
   DialogScript& On(const std::string& templateName, Action act);
 
+  // The same for a dialog other than the one the step before acted on: two
+  // dialogs of one template in a row (the source and the target file
+  // selection).
+  DialogScript& OnNext(const std::string& templateName, Action act);
+
   // Runs open (which runs the dialogs) with the script acting; returns its
   // result. Fails the test when a step did not run.
   int Run(const std::function<int()>& open);
