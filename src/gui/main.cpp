@@ -2,11 +2,13 @@
 // for a look (`--show-dialog NAME`), optionally saving a picture of it
 // (`--screenshot FILE.png`), which scripts/screenshots uses.
 //
-// dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
+// dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE]
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed.
+// pressed; FILESELECT [DIRECTORY] picks an existing DXF file and prints its
+// path; FILEINFO and FILEINFOEXTRA show the information about the file
+// ARGUMENT.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -15,13 +17,19 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "krd/cp1252.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
+#include "shell/file_info.h"
+#include "shell/file_info_box.h"
+#include "shell/file_selection.h"
+#include "shell/path_operations.h"
 #include "shell/message_boxes.h"
 
 namespace {
@@ -37,16 +45,19 @@ constexpr char kFrameColour[] = "#2f4f7f";
 
 struct Options {
   std::string dialog;
+  std::string argument;
   std::string settingsFile;
   std::string screenshot;
 };
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "Usage: dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
+               "Usage: dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE.png]\n"
                "Opens one dialog of the desktop program on its own.\n"
                "\n"
-               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6 or ABOUTBOX\n"
+               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6, ABOUTBOX,\n"
+               "                      FILESELECT [DIRECTORY] (prints the chosen file),\n"
+               "                      FILEINFO FILE or FILEINFOEXTRA FILE\n"
                "  --settings FILE     the settings file PARAM1 edits (default: the shared one)\n"
                "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
 }
@@ -61,6 +72,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.settingsFile = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (!options.dialog.empty() && options.argument.empty() && arg.rfind("--", 0) != 0) {
+      options.argument = arg;
     } else {
       return false;
     }
@@ -136,6 +149,41 @@ const SampleBox kSampleBoxes[] = {
     {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
 };
 
+// Picks an existing DXF file in directory (default: the working
+// directory) and prints its path.
+int ShowFileSelection(const Options& options) {
+  FileSelection record;
+  std::string directory = options.argument;
+  if (directory.empty()) directory = std::filesystem::current_path().string();
+  if (directory.back() != '/') directory += '/';
+  record.directory = directory;
+  record.path = directory + "*.dxf";
+  if (SelectFile(nullptr, "Select DXF file", record, "*.DXF", kSelectExistingFile) != 1) return kExitFailure;
+  std::printf("%s\n", record.path.c_str());
+  return 0;
+}
+
+// The information box of one file, in the template the name asks for.
+int ShowFileInformation(const Options& options) {
+  FileInfo info;
+  if (ReadFileInfo(options.argument, info) != FileInfoRead::kRead) {
+    ShowFileMessage(nullptr, options.argument, kFileDoesNotExist);
+    return kExitFailure;
+  }
+  FileInfoBox box;
+  box.name = Utf8ToCp1252(FileNamePart(options.argument, PathCase::kKeep));
+  box.length = FileLengthText(info.size);
+  box.date = FormatFileTime(info.modified, kFileDateTemplate);
+  box.time = FormatFileTime(info.modified, kFileTimeTemplate);
+  box.kind = options.dialog == "FILEINFO" ? FileInfoKind::kPlain : info.kind;
+  box.header = info.header;
+  int result = platform::RunDialog(nullptr, options.dialog, [&box](platform::Dialog& dialog,
+                                                                   const platform::DialogMessage& message) {
+    return FILEINFOMANAGE(dialog, message, box);
+  });
+  return result == platform::kDialogNotCreated ? kExitFailure : 0;
+}
+
 int ShowSampleBox(const SampleBox& sample) {
   const AlertBox& b = sample.box;
   int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
@@ -161,6 +209,8 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
 
   if (options.dialog == "PARAM1") return ShowParameterDialog(options);
+  if (options.dialog == "FILESELECT") return ShowFileSelection(options);
+  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") return ShowFileInformation(options);
   if (options.dialog == "ABOUTBOX") {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;

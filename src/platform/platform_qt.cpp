@@ -53,6 +53,10 @@ constexpr char kControlNameFormat[] = "control%1";
 // opened list.
 constexpr int kDropDownFieldUnits = 12;
 constexpr int kDropDownEntryUnits = 8;
+// Dialog units of one entry of a list box, and the height from which a
+// text control holds several lines.
+constexpr int kListEntryUnits = 8;
+constexpr int kTwoLineUnits = 16;
 
 std::vector<DialogTemplate>& Templates() {
   static std::vector<DialogTemplate> templates;
@@ -273,7 +277,8 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
                                  : c.kind == ControlKind::kRightText ? Qt::AlignRight
                                                                      : Qt::AlignHCenter;
       label->setAlignment(horizontal | Qt::AlignTop);
-      label->setWordWrap(c.kind == ControlKind::kCentredText);
+      // Texts break at words where their control has room for more lines.
+      label->setWordWrap(c.kind == ControlKind::kCentredText || c.height >= kTwoLineUnits);
       return label;
     }
     case ControlKind::kGroupBox: return new QGroupBox(text, parent);
@@ -310,8 +315,11 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
     case ControlKind::kListBox: {
       auto* list = new QListWidget(parent);
       list->setUniformItemSizes(true);
-      list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAsNeeded);
+      list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+      // A scroll bar when the entries need one, as the system's lists have.
+      list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       if (c.style & kStyleNotify) {
         QObject::connect(list, &QListWidget::currentRowChanged, [&dialog, id] {
           if (dialog.silent_ == 0) dialog.Command(id, kSelectionChange);
@@ -390,6 +398,7 @@ void BuildDialog(Dialog& dialog, QWidget* owner) {
       dialog.controls_[c.id] = widget;
     }
     if (c.kind == ControlKind::kEdit) widget->installEventFilter(focusFilter);
+    if (c.kind == ControlKind::kListBox) widget->setProperty("entryHeight", units.Y(kListEntryUnits));
     if (c.kind == ControlKind::kDropDownList) {
       int entries = (c.height - kDropDownFieldUnits + kDropDownEntryUnits / 2) / kDropDownEntryUnits;
       static_cast<QComboBox*>(widget)->setMaxVisibleItems(std::max(1, entries));
@@ -572,7 +581,10 @@ int AddListEntry(Dialog& dialog, int id, std::string_view text) {
     combo->insertItem(index, qtext);
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     index = placeOf(list->count(), [list](int i) { return list->item(i)->text(); });
-    list->insertItem(index, qtext);
+    auto* item = new QListWidgetItem(qtext);
+    // One entry per character height, as the template's height counts them.
+    item->setSizeHint(QSize(1, list->property("entryHeight").toInt()));
+    list->insertItem(index, item);
   }
   --dialog.silent_;
   return index;
@@ -626,7 +638,6 @@ void SetListTopIndex(Dialog& dialog, int id, int index) {
   auto* list = qobject_cast<QListWidget*>(Control(dialog, id));
   if (list == nullptr || index < 0 || index >= list->count()) return;
   // One entry per step of the scroll bar: the value is the first visible row.
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   list->verticalScrollBar()->setValue(index);
 }
 
