@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QListWidget>
@@ -242,18 +243,32 @@ TEST(FileSelection, UnreadableOrMissingDirectories) {
   EXPECT_EQ(opened, HomeDirectory());
   EXPECT_EQ(afterRemoval, tree.dir + "sub/");
   EXPECT_EQ(directories, std::vector<std::string>{"[..]"});
-
 }
 
 TEST(FileSelection, DirectoryWithoutReadPermission) {
+  // Permissions do not bind root: the listing then runs in a child process
+  // as the user "nobody".
   Tree tree;
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
-  std::filesystem::create_directory(tree.dir + "locked");
-  ::chmod((tree.dir + "locked").c_str(), 0);
-  DirectoryListing listing;
-  EXPECT_FALSE(ListDirectory(tree.dir + "locked/", "*.*", listing));
-  EXPECT_EQ(listing.directories, std::vector<std::string>{"[..]"});
-  ::chmod((tree.dir + "locked").c_str(), 0700);
+  std::string locked = tree.dir + "locked/";
+  std::filesystem::create_directory(locked);
+  test::WriteFile(locked + "inside.dxf", "x");
+  ::chmod(tree.temp.path().c_str(), 0755);
+  ::chmod(locked.c_str(), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    DirectoryListing listing;
+    bool listed = ListDirectory(locked, "*.*", listing);
+    bool onlyParent = listing.files.empty() && listing.directories == std::vector<std::string>{kParentEntry};
+    ::_exit(!listed && onlyParent ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(locked.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FileSelection, FirstVisibleEntriesAreRestored) {
