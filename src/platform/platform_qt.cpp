@@ -524,7 +524,8 @@ int RunDialog(WindowHandle owner, std::string_view templateName, const DialogPro
   if (!dialog.ended_) {
     window->show();
     ApplyPendingTops(window.get());
-    window->exec();
+    // The messages of showing it may already have ended it.
+    if (!dialog.ended_) window->exec();
   }
   dialog.ended_ = true;
   RunningDialogs().pop_back();
