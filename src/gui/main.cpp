@@ -5,24 +5,36 @@
 // scripts/screenshots uses.
 //
 // dxfkrd-gui [--settings FILE] [DIRECTORY]
-// dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
+// dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE]
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed.
+// pressed; FILESELECT [DIRECTORY] picks an existing DXF file and prints its
+// path; FILEINFO and FILEINFOEXTRA show the information about the file
+// ARGUMENT.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "krd/cp1252.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
+#include "shell/file_info.h"
+#include "shell/file_info_box.h"
+#include "shell/file_selection.h"
 #include "shell/main_window.h"
+#include "shell/path_operations.h"
 #include "shell/message_boxes.h"
 
 namespace {
@@ -32,10 +44,14 @@ using namespace dxfkrd;
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 constexpr int kScreenshotPollMs = 20;
+constexpr int kCaptionPadding = 8;
+constexpr char kCaptionColour[] = "#2f4f7f";
+constexpr char kFrameColour[] = "#2f4f7f";
 
 struct Options {
   std::string directory;
   std::string dialog;
+  std::string argument;
   std::string settingsFile;
   std::string screenshot;
 };
@@ -43,19 +59,21 @@ struct Options {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: dxfkrd-gui [--settings FILE] [DIRECTORY]\n"
-               "       dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
+               "       dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE.png]\n"
                "Converts DXF drawings into KRD drawing files in a window. Both file\n"
                "selections start in DIRECTORY (default: the home directory). Only one\n"
                "instance runs at a time: a second start ends at once.\n"
                "\n"
                "  --settings FILE     the settings file to load and save (default: the\n"
                "                      shared one, as `dxfkrd settings path` names it)\n"
-               "  --show-dialog NAME  open only the dialog PARAM1, ALERTBOX1 .. ALERTBOX6\n"
-               "                      or ABOUTBOX\n"
+               "  --show-dialog NAME  open only one dialog: PARAM1, ALERTBOX1 .. ALERTBOX6,\n"
+               "                      ABOUTBOX, FILESELECT [DIRECTORY] (prints the chosen\n"
+               "                      file), FILEINFO FILE or FILEINFOEXTRA FILE\n"
                "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
+  std::string operand;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -66,15 +84,22 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
     } else if (arg == "--") {
-      if (i + 2 < argc || !options.directory.empty()) return false;
-      if (i + 1 < argc) options.directory = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && options.directory.empty()) {
-      options.directory = arg;
+      if (i + 2 < argc || !operand.empty()) return false;
+      if (i + 1 < argc) operand = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && operand.empty()) {
+      operand = arg;
     } else {
       return false;
     }
   }
-  return options.dialog.empty() ? options.screenshot.empty() : options.directory.empty();
+  // The operand is the main window's start directory, or the argument of
+  // the dialog shown on its own.
+  if (options.dialog.empty()) {
+    options.directory = operand;
+    return options.screenshot.empty();
+  }
+  options.argument = operand;
+  return true;
 }
 
 int RunMainWindow(const Options& options) {
@@ -86,6 +111,27 @@ int RunMainWindow(const Options& options) {
   return RunProgram(start);
 }
 
+// The dialog's picture under a caption bar with its title, as a window
+// manager would draw it (a picture of the window alone has none).
+QImage WithCaption(QWidget* dialog) {
+  QPixmap content = dialog->grab();
+  qreal ratio = content.devicePixelRatio();
+  QFont font = dialog->font();
+  int bar = QFontMetrics(font).height() + kCaptionPadding;
+  QSize size(dialog->width(), dialog->height() + bar);
+  QImage image(size * ratio, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(kFrameColour));
+  QPainter painter(&image);
+  painter.fillRect(QRect(0, 0, size.width(), bar), QColor(kCaptionColour));
+  painter.setPen(Qt::white);
+  painter.setFont(font);
+  painter.drawText(QRect(kCaptionPadding, 0, size.width() - 2 * kCaptionPadding, bar),
+                   Qt::AlignVCenter | Qt::AlignLeft, dialog->windowTitle());
+  painter.drawPixmap(0, bar, content);
+  return image;
+}
+
 // Saves a picture of the first dialog that is shown, then ends it.
 void TakeScreenshotWhenShown(const std::string& file) {
   auto* timer = new QTimer(qApp);
@@ -93,7 +139,7 @@ void TakeScreenshotWhenShown(const std::string& file) {
     QWidget* dialog = platform::ActiveDialogWidget();
     if (dialog == nullptr || !dialog->isVisible()) return;
     timer->stop();
-    if (!dialog->grab().save(QString::fromStdString(file), "PNG")) {
+    if (!WithCaption(dialog).save(QString::fromStdString(file), "PNG")) {
       std::fprintf(stderr, "dxfkrd-gui: cannot write %s\n", file.c_str());
     }
     platform::EndDialogWidget(dialog, 0);
@@ -133,6 +179,41 @@ const SampleBox kSampleBoxes[] = {
     {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
 };
 
+// Picks an existing DXF file in directory (default: the working
+// directory) and prints its path.
+int ShowFileSelection(const Options& options) {
+  FileSelection record;
+  std::string directory = options.argument;
+  if (directory.empty()) directory = std::filesystem::current_path().string();
+  if (directory.back() != '/') directory += '/';
+  record.directory = directory;
+  record.path = directory + "*.dxf";
+  if (SelectFile(nullptr, "Select DXF file", record, "*.DXF", kSelectExistingFile) != 1) return kExitFailure;
+  std::printf("%s\n", record.path.c_str());
+  return 0;
+}
+
+// The information box of one file, in the template the name asks for.
+int ShowFileInformation(const Options& options) {
+  FileInfo info;
+  if (ReadFileInfo(options.argument, info) != FileInfoRead::kRead) {
+    ShowFileMessage(nullptr, options.argument, kFileDoesNotExist);
+    return kExitFailure;
+  }
+  FileInfoBox box;
+  box.name = Utf8ToCp1252(FileNamePart(options.argument, PathCase::kKeep));
+  box.length = FileLengthText(info.size);
+  box.date = FormatFileTime(info.modified, kFileDateTemplate);
+  box.time = FormatFileTime(info.modified, kFileTimeTemplate);
+  box.kind = options.dialog == "FILEINFO" ? FileInfoKind::kPlain : info.kind;
+  box.header = info.header;
+  int result = platform::RunDialog(nullptr, options.dialog, [&box](platform::Dialog& dialog,
+                                                                   const platform::DialogMessage& message) {
+    return FILEINFOMANAGE(dialog, message, box);
+  });
+  return result == platform::kDialogNotCreated ? kExitFailure : 0;
+}
+
 int ShowSampleBox(const SampleBox& sample) {
   const AlertBox& b = sample.box;
   int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
@@ -159,6 +240,8 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
 
   if (options.dialog == "PARAM1") return ShowParameterDialog(options);
+  if (options.dialog == "FILESELECT") return ShowFileSelection(options);
+  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") return ShowFileInformation(options);
   if (options.dialog == "ABOUTBOX") {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;

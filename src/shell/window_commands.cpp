@@ -15,6 +15,9 @@ namespace dxfkrd {
 namespace {
 
 constexpr char kTargetExtension[] = "krd";
+// The masks of the two sides' file selections.
+constexpr char kSourceMask[] = "*.DXF";
+constexpr char kTargetMask[] = "*.KRD";
 
 // The driver's calls into the window. At every tick of the progress timer
 // the window handles what the window system has for it apart from input
