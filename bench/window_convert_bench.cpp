@@ -4,8 +4,15 @@
 // commands' driver without a window, as `dxfkrd convert` runs it. The two
 // alternate, and the medians are printed with their ratio.
 //
-// Usage: window_convert_bench DRAWING.dxf [RUNS]
-// The KRD files are written beside the drawing (window.krd, driver.krd).
+// With the path of the dxfkrd program as third argument, each run also
+// times `dxfkrd convert --quiet` of the drawing as a process of its own
+// (cli.krd), so that all three meet the same load of the machine.
+//
+// Usage: window_convert_bench DRAWING.dxf [RUNS [DXFKRD]]
+// The KRD files are written beside the drawing (window.KRD, driver.krd),
+// each into a new file: both are removed after every run. The drawing's
+// name must be a plain name of at most eight characters before its
+// extension, as the file selection takes typed names.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -99,26 +106,49 @@ int main(int argc, char** argv) {
   ConvertRunOptions driverOptions;
   driverOptions.countFiles = false;
 
-  std::vector<double> window, driver;
+  std::string cli = argc > 3 ? argv[3] : "";
+  std::string cliTarget = directory + "cli.krd";
+  std::string cliCommand = "'" + cli + "' convert --quiet --settings '" + options.settingsPath + "' '" + drawing +
+                           "' '" + cliTarget + "'";
+
+  std::vector<double> window, driver, command;
   for (int run = 0; run < runs; ++run) {
-    std::remove((directory + "window.krd").c_str());
     Clock::time_point start = Clock::now();
     MAINWNDPROC(platform::MainWindow(), {platform::WindowMessageKind::kCommand, kConvertFileCommand, 0, nullptr, {}});
     window.push_back(Seconds(Clock::now() - start));
+    // The name as the selection completed it (window.KRD).
+    std::remove(Shell()->targetSelection.path.c_str());
 
     PlainUi ui;
     start = Clock::now();
     ConvertOutcome outcome = ConvertSingleFile(item, Shell()->settings, driverOptions, ui);
     driver.push_back(Seconds(Clock::now() - start));
+    std::remove(item.target.c_str());
     if (outcome.failed) {
       std::fprintf(stderr, "window_convert_bench: the conversion failed (status %u)\n", outcome.status);
       return 1;
     }
-    std::printf("run %d: window %.3f s, driver %.3f s\n", run + 1, window.back(), driver.back());
+    if (!cli.empty()) {
+      start = Clock::now();
+      int status = std::system(cliCommand.c_str());
+      command.push_back(Seconds(Clock::now() - start));
+      std::remove(cliTarget.c_str());
+      if (status != 0) {
+        std::fprintf(stderr, "window_convert_bench: %s failed\n", cliCommand.c_str());
+        return 1;
+      }
+    }
+    std::printf("run %d: window %.3f s, driver %.3f s", run + 1, window.back(), driver.back());
+    if (!cli.empty()) std::printf(", dxfkrd convert %.3f s", command.back());
+    std::printf("\n");
   }
   double w = Median(window);
   double d = Median(driver);
   std::printf("median of %d: window %.3f s, driver %.3f s, window / driver %.3f\n", runs, w, d, w / d);
+  if (!cli.empty()) {
+    double c = Median(command);
+    std::printf("median of %d: dxfkrd convert %.3f s, window / dxfkrd convert %.3f\n", runs, c, w / c);
+  }
   CloseMainWindow();
   return 0;
 }
