@@ -259,7 +259,7 @@ class Batch final : public TargetGate {
     std::unique_lock<std::mutex> lock(mutex_);
     if (options_.continueAlways) return !ended_.load();
     turn_.wait(lock, [&] { return reported_ >= index || ended_.load() || Stopped(); });
-    return reported_ >= index && !Stopped();
+    return reported_ >= index && !ended_.load() && !Stopped();
   }
 
  private:
@@ -358,19 +358,25 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
     savedErrno = errno;
     return false;
   }
-  std::vector<std::string> names;
+  // Names with their kind as the directory tells it (without a stat, which
+  // can fail where the directory entry is plain).
+  std::vector<std::pair<std::string, unsigned char>> names;
   while (dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    names.emplace_back(entry->d_name);
+    names.emplace_back(entry->d_name, entry->d_type);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
 
   std::vector<std::string> subdirectories;
-  for (const std::string& name : names) {
+  for (const auto& [name, type] : names) {
     std::string path = WithSlash(directory) + name;
     struct stat st;
-    if (HasExtensionIgnoringCase(name, "dxf") && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    bool isDirectory = type == DT_DIR || (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    // A *.dxf name whose kind cannot be asked is tried all the same: its
+    // conversion then says why it fails.
+    bool statFailed = ::stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ELOOP;
+    if (HasExtensionIgnoringCase(name, "dxf") && !isDirectory && (statFailed || S_ISREG(st.st_mode))) {
       ConvertItem item;
       item.source = path;
       std::string targetName = ReplaceExtension(name, "krd");
@@ -383,8 +389,9 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
       walk.listing.items.push_back(item);
       continue;
     }
-    if (walk.request.recursive && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (walk.targetKnown && st.st_dev == walk.targetDevice && st.st_ino == walk.targetInode) {
+    if (walk.request.recursive && isDirectory) {
+      if (walk.targetKnown && ::stat(path.c_str(), &st) == 0 && st.st_dev == walk.targetDevice &&
+          st.st_ino == walk.targetInode) {
         walk.listing.notices.push_back(path + " is the target directory; it is not converted into itself");
         continue;
       }

@@ -17,9 +17,9 @@ extern char** environ;
 namespace dxfkrd::test {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, const std::string& stdoutPath) {
   TempDir capture;
-  std::string outPath = capture.File("out");
+  std::string outPath = stdoutPath.empty() ? capture.File("out") : stdoutPath;
   std::string errPath = capture.File("err");
   std::vector<std::string> argvStrings = {DXFKRD_CLI_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -51,7 +51,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   pid_t pid = 0;
@@ -62,7 +62,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
+  if (stdoutPath.empty()) result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
 }

@@ -17,7 +17,9 @@ struct CliResult {
 // workingDirectory when it is not empty, with environment entries
 // "NAME=VALUE" replacing the test's own. XDG_CONFIG_HOME is a directory of
 // the test program's own unless given.
+// With stdoutPath, standard output goes to that file (/dev/full: a disk
+// that is full) and `out` stays empty.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory = "",
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, const std::string& stdoutPath = "");
 
 }  // namespace dxfkrd::test
