@@ -250,8 +250,8 @@ class Batch final : public TargetGate {
       for (std::thread& thread : threads) thread.join();
     }
     result_.stopped = options_.stop != nullptr && options_.stop->load();
-    if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     ui_.RunEnded();
+    if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     return result_;
   }
 

@@ -133,13 +133,13 @@ struct ConvertRunResult {
 // Converts the items in order. Reports each item through ui in list order,
 // and after a failure asks ui whether to go on (unless continueAlways); a
 // "no" ends the run: no further item starts, and what the others wrote is
-// discarded. Ends with the status kDirectoryComplete.
+// discarded. Ends with RunEnded and the status kDirectoryComplete.
 ConvertRunResult ConvertFiles(const std::vector<ConvertItem>& items, const ConversionSettings& settings,
                               const ConvertRunOptions& options, ConvertCommandsUi& ui);
 
 // Converts one file: the status kConverting, the conversion, the item's
-// report, and the status kFileComplete with the lines read (also after a
-// failure). Returns the outcome.
+// report, RunEnded, and the status kFileComplete with the lines read (also
+// after a failure). Returns the outcome.
 ConvertOutcome ConvertSingleFile(const ConvertItem& item, const ConversionSettings& settings,
                                  const ConvertRunOptions& options, ConvertCommandsUi& ui);
 
