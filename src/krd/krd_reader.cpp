@@ -296,7 +296,10 @@ uint64_t KrdMemorySource::Size() { return bytes_.size(); }
 KrdFileSource::KrdFileSource(FileLayer& files, FileHandle file) : files_(files), file_(file) {}
 
 std::size_t KrdFileSource::Available(std::size_t position, std::size_t n) {
-  // Bytes before position are never asked again: they make room.
+  std::size_t held = position - base_;
+  if (held <= window_.size() && window_.size() - held >= n) return n;
+  // More is needed: bytes before position are never asked again and make
+  // room first.
   if (position > base_) {
     std::size_t drop = std::min(position - base_, window_.size());
     window_.erase(window_.begin(), window_.begin() + static_cast<long>(drop));
@@ -316,6 +319,7 @@ std::size_t KrdFileSource::Available(std::size_t position, std::size_t n) {
       break;
     }
     window_.resize(size + static_cast<std::size_t>(got));
+    peak_ = std::max(peak_, window_.size());
   }
   return window_.size() > offset ? std::min(n, window_.size() - offset) : 0;
 }

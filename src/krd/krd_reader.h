@@ -117,12 +117,14 @@ class KrdFileSource final : public KrdByteSource {
   const uint8_t* At(std::size_t position) override;
   uint64_t Size() override;
   bool failed() const { return failed_; }  // a read failed (not the end)
+  std::size_t peakHeld() const { return peak_; }  // the most bytes held at once
 
  private:
   FileLayer& files_;
   FileHandle file_;
   std::vector<uint8_t> window_;
   std::size_t base_ = 0;  // file offset of window_[0]
+  std::size_t peak_ = 0;
   bool ended_ = false;
   bool failed_ = false;
 };
