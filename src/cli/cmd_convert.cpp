@@ -62,7 +62,12 @@ const char kConvertUsage[] =
     "  --quiet            no status and no read-over lines\n"
     "  -h, --help         show this help\n"
     "\n"
-    "Exit status: 0 converted, 1 conversion error, 2 usage or settings error.\n";
+    "Interrupted (SIGINT, SIGTERM, SIGHUP, or a closed standard output), the\n"
+    "conversion stops and removes its temporary files; an existing TARGET stays\n"
+    "as it was.\n"
+    "\n"
+    "Exit status: 0 converted, 1 conversion error, 2 usage or settings error,\n"
+    "128 + N killed by signal N.\n";
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
