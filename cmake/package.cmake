@@ -18,11 +18,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME dxfkrd)
 set(CPACK_COMPONENT_CLI_DESCRIPTION
-  "converter of DXF drawings into KRD files\n The command dxfkrd converts technical drawings in the ASCII form of the\n Drawing Exchange Format (DXF) into KRD drawing files: layers and line\n types, lines, points, circles, arcs, filled outlines, polylines and meshes,\n texts, blocks and block references. It converts single drawings or whole\n directories, shows and edits the conversion parameters, and lists KRD\n files.")
+  "converter of DXF drawings into KRD files\nThe command dxfkrd converts technical drawings in the ASCII form of the\nDrawing Exchange Format (DXF) into KRD drawing files: layers and line\ntypes, lines, points, circles, arcs, filled outlines, polylines and meshes,\ntexts, blocks and block references. It converts single drawings or whole\ndirectories, shows and edits the conversion parameters, and lists KRD\nfiles.")
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME dxfkrd-gui)
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION graphics)
+# The window needs a platform plugin of Qt to open at all; dpkg-shlibdeps
+# cannot see it, as Qt loads it at run time.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS dxfkrd)
 set(CPACK_COMPONENT_GUI_DESCRIPTION
-  "converter of DXF drawings into KRD files, in a window\n The program dxfkrd-gui converts technical drawings in the ASCII form of the\n Drawing Exchange Format (DXF) into KRD drawing files, one drawing or a\n whole directory at a time, with a dialog for the conversion parameters.\n The command-line program is in the package dxfkrd.")
+  "converter of DXF drawings into KRD files, in a window\nThe program dxfkrd-gui converts technical drawings in the ASCII form of the\nDrawing Exchange Format (DXF) into KRD drawing files, one drawing or a\nwhole directory at a time, with a dialog for the conversion parameters.\nThe command-line program is in the package dxfkrd.")
 
 set(CPACK_COMPONENTS_ALL cli)
 if(TARGET dxfkrd-gui)

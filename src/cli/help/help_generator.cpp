@@ -157,7 +157,8 @@ std::vector<Option> OptionsOf(const HelpText& help) {
     std::string term;
     std::string text;
     if (inOption && Indentation(line) > 2 && Indentation(line) < line.size()) {
-      options.back().text += " " + line.substr(Indentation(line));
+      options.back().text += ' ';
+      options.back().text += line.substr(Indentation(line));
       continue;
     }
     inOption = SplitEntry(line, term, text) && term[0] == '-';
@@ -246,7 +247,7 @@ std::string Roff(const std::string& text) {
       out += c;
     }
   }
-  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
 }
 
@@ -272,7 +273,9 @@ std::string StyledTerm(const std::string& text) {
     bool placeholder = std::any_of(word.begin(), word.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }) &&
                        std::none_of(word.begin(), word.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }) &&
                        word.size() > 1 && !(word[0] == 'F' && std::isdigit(static_cast<unsigned char>(word[1])));
-    out += (placeholder ? "\\fI" : "\\fB") + Roff(word) + "\\fR";
+    out += placeholder ? "\\fI" : "\\fB";
+    out += Roff(word);
+    out += "\\fR";
     i = end;
   }
   return out;
@@ -526,11 +529,11 @@ std::string ZshOperandAction(const HelpText& command) {
 
 void WriteZshArguments(const std::vector<Option>& options, std::ostream& out) {
   for (const Option& option : options) {
-    std::string description = "[" + ZshDescription(option.text) + "]";
+    std::string description = std::string("[").append(ZshDescription(option.text)).append("]");
     std::string argument;
     if (!option.argument.empty()) {
       std::string action = option.argument == "DIR" ? "_files -/" : option.argument == "FILE" ? "_files" : " ";
-      argument = ":" + option.argument + ":" + action;
+      argument = std::string(":").append(option.argument).append(":").append(action);
     }
     std::string equals = option.argument.empty() ? "" : "=";
     if (option.names.size() == 1) {
