@@ -432,12 +432,18 @@ std::string BashOperandCompletion(const HelpText& command) {
   return ":";
 }
 
+// The shell function that completes the program: "_dxfkrd".
+std::string CompletionFunction(const std::string& name) {
+  std::string function = "_" + name;
+  std::replace(function.begin(), function.end(), '-', '_');
+  return function;
+}
+
 bool WriteBash(const std::string& directory, const std::string& name, std::ostream& out) {
   HelpText program;
   std::vector<HelpText> commands;
   if (!ReadProgram(directory, name, program, commands)) return false;
-  std::string function = "_" + name;
-  std::replace(function.begin(), function.end(), '-', '_');
+  std::string function = CompletionFunction(name);
   std::vector<std::string> commandNames;
   for (const HelpText& command : commands) commandNames.push_back(command.name);
   out << "# bash completion for " << name << ", made from its help texts when it is built.\n"
@@ -549,8 +555,7 @@ bool WriteZsh(const std::string& directory, const std::string& name, std::ostrea
   HelpText program;
   std::vector<HelpText> commands;
   if (!ReadProgram(directory, name, program, commands)) return false;
-  std::string function = "_" + name;
-  std::replace(function.begin(), function.end(), '-', '_');
+  std::string function = CompletionFunction(name);
   out << "#compdef " << name << "\n"
       << "# zsh completion for " << name << ", made from its help texts when it is built.\n"
       << function << "() {\n";
