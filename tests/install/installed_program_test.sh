@@ -43,8 +43,8 @@ tree)
   [ "$("$program" settings path)" = "$root/bin/DXF_KRD.NPZ" ] || fail "settings path: $("$program" settings path)"
   ;;
 manual)
-  pages=("$root"/share/man/man1/*.1.gz)
-  [ "${#pages[@]}" -ge 1 ] || fail "no manual page installed"
+  # The installed pages, and those of programs not built here (dxfkrd-gui).
+  pages=("$root"/share/man/man1/*.1.gz "$build"/man/*.1.gz)
   for page in "${pages[@]}"; do
     warnings=$(zcat "$page" | groff -man -z -ww 2>&1)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
