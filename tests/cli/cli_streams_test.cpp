@@ -1,8 +1,10 @@
 // `convert` with "-" as source or target: standard input and output give the
 // bytes of a file-to-file run, a failure writes nothing anywhere, and a KRD
 // file never goes to a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -112,25 +114,33 @@ TEST(CliStreams, ReadOverLineGoesToStandardErrorBesideAKrdOnStandardOutput) {
   EXPECT_EQ(quiet.err, "");
 }
 
-TEST(CliStreams, Refusals) {
+// True when this machine gives out pseudo-terminals (a container may not).
+bool PseudoTerminalsAvailable() {
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) return false;
+  ::close(terminal);
+  return true;
+}
+
+TEST(CliStreams, NoKrdFileOnATerminal) {
+  if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "this machine gives out no pseudo-terminal";
   TempDir dir;
   test::WriteFile(dir.File("a.dxf"), test::DrawingWithEntities({{0, "SHAPE"}, {8, "0"}}));
-  struct Case {
-    std::vector<std::string> args;
-    bool outputIsTerminal;
-    const char* inErr;
-  };
-  const Case cases[] = {
-      {{"convert", dir.File("a.dxf"), "-"}, true, "refusing to write a KRD file to the terminal"},
-      {{"convert", "-"}, true, "refusing to write a KRD file to the terminal"},
-      {{"convert", "--output-dir", dir.path(), "-"}, false, "standard input (-) cannot be one of several sources"},
-  };
-  for (const Case& c : cases) {
-    auto result = RunCli(c.args, "", {}, CliStreams{dir.File("a.dxf"), c.outputIsTerminal});
-    EXPECT_EQ(result.exitCode, 2) << c.inErr;
-    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", dir.File("a.dxf"), "-"},
+                                               std::vector<std::string>{"convert", "-"}}) {
+    auto result = RunCli(args, "", {}, CliStreams{dir.File("a.dxf"), true});
+    EXPECT_EQ(result.exitCode, 2) << args[1];
+    EXPECT_NE(result.err.find("refusing to write a KRD file to the terminal"), std::string::npos) << result.err;
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.dxf"});
+}
+
+TEST(CliStreams, StandardInputIsNotOneOfSeveralSources) {
+  TempDir dir;
+  auto result = RunCli({"convert", "--output-dir", dir.path(), "-"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("standard input (-) cannot be one of several sources"), std::string::npos) << result.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
 }  // namespace
