@@ -40,37 +40,6 @@ std::string SummaryText(const ConvertRunResult& result) {
 
 }  // namespace
 
-const char kConvertDirUsage[] =
-    "Usage: dxfkrd convert-dir [OPTIONS] SOURCE_DIR TARGET_DIR\n"
-    "Converts every DXF file of SOURCE_DIR (normal files named *.dxf in any\n"
-    "case, hidden ones left out, in name order) into TARGET_DIR, each under its\n"
-    "name with the extension replaced by krd. Existing KRD files are\n"
-    "overwritten; TARGET_DIR is created when it does not exist. Prints a status\n"
-    "line per file with the names as they are on disk, each failure with its\n"
-    "message, and at the end the number of files converted (the failed ones\n"
-    "included) and how many failed.\n"
-    "\n"
-    "Options:\n"
-    "  --jobs N         convert N files at once (default: the number of cores);\n"
-    "                   output, files written and counts are those of --jobs 1\n"
-    "  --keep-going     go on with the next files after a failure (without it,\n"
-    "                   no file after the first failure is started or kept)\n"
-    "  --recursive      also convert the subdirectories, mirrored under TARGET_DIR;\n"
-    "                   one that cannot be read counts as a failure in its place,\n"
-    "                   and a TARGET_DIR inside SOURCE_DIR is named and left out\n"
-    "  --settings FILE  take the conversion parameters from FILE instead of the\n"
-    "                   shared settings file\n"
-    "  --max-output SIZE  stop a conversion whose KRD file would pass SIZE bytes\n"
-    "                   (K, M, G, T for KiB ... TiB; default 4G, 0 for none)\n"
-    "  --quiet          no status and no read-over lines\n"
-    "  -h, --help       show this help\n"
-    "\n"
-    "Interrupted (SIGINT, SIGTERM, SIGHUP, or a closed standard output), every\n"
-    "conversion stops and removes its temporary files; finished KRD files stay.\n"
-    "\n"
-    "Exit status: 0 all converted, 1 a file failed, 2 usage or settings error,\n"
-    "128 + N killed by signal N.\n";
-
 int RunConvertDir(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::string maxOutputText;

@@ -12,20 +12,6 @@
 
 namespace dxfkrd::cli {
 
-const char kDumpUsage[] =
-    "Usage: dxfkrd dump [--summary] FILE.krd\n"
-    "Lists a KRD file: the header fields, the line-type and layer tables, then\n"
-    "every record of the block and element lists with its decoded fields,\n"
-    "nested lists indented, each record with its byte offset (@N). The listing\n"
-    "comes out as the file is read, in the same memory for any file size; a\n"
-    "malformed file is listed as far as it can be read. Texts of the file are\n"
-    "shown with control characters escaped (\\x1b).\n"
-    "\n"
-    "Options:\n"
-    "  --summary   print only the counts of tables, groups and elements\n"
-    "  -h, --help  show this help\n"
-    "\n"
-    "Exit status: 0 listed, 1 the file is unreadable or malformed, 2 usage error.\n";
 
 int RunDump(const std::vector<std::string>& args) {
   bool summary = false;

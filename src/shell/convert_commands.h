@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct ConvertItem {
   std::string targetShown;
   std::string refusal;      // when not empty: not converted, this is the failure
   bool isFile = true;       // false: a directory that could not be read (counted apart)
+  std::optional<std::string> titlePath;  // the drawing's title from this path, not the source's
 };
 
 // What became of one item.
@@ -121,6 +123,8 @@ struct ConvertRunOptions {
   const std::atomic<bool>* stop = nullptr;
   // The limit of each KRD file's size in bytes, 0 for none.
   uint64_t maxKrdBytes = kDefaultMaxKrdBytes;
+  // The files the conversions go through (nullptr: the system's).
+  FileLayer* files = nullptr;
 };
 
 struct ConvertRunResult {

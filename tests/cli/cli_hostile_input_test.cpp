@@ -186,7 +186,7 @@ TEST(CliHostileInput, AFailedWriteToStandardOutputIsAnError) {
       {"convert", "--help"},
   };
   for (const auto& args : commands) {
-    auto result = RunCli(args, "", {}, "/dev/full");
+    auto result = RunCli(args, "", {}, {}, "/dev/full");
     EXPECT_EQ(result.exitCode, 1) << args[0] << " " << args.back();
     EXPECT_NE(result.err.find("dxfkrd: cannot write to standard output: No space left on device\n"), std::string::npos)
         << args[0] << result.err;

@@ -85,7 +85,11 @@ TEST(ConvertCommands, EmptyDirectoryAndSingleFile) {
 
   // The single file reports the lines read, also after a failure.
   test::WriteFile(dir.File("bad.dxf"), kBad);
-  ConvertItem item{dir.File("bad.dxf"), dir.File("bad.krd"), "BAD.DXF", "BAD.KRD", "", true};
+  ConvertItem item;
+  item.source = dir.File("bad.dxf");
+  item.target = dir.File("bad.krd");
+  item.sourceShown = "BAD.DXF";
+  item.targetShown = "BAD.KRD";
   RecordingClient single;
   ConvertOutcome outcome = ConvertSingleFile(item, DefaultSettings(), ConvertRunOptions{}, single);
   EXPECT_TRUE(outcome.failed);
