@@ -8,6 +8,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_process.h"
 #include "krd/cp1252.h"
 #include "settings/length_format.h"
 #include "settings/parameter_rules.h"
@@ -302,6 +303,7 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
   }
   if (!source.explicitly) CreateSettingsDirectory(source.path);
   TerminalFileMessages messages(terminal);
+  StopPoint stopPoint;  // a signal waits until the temporary file is renamed or removed
   return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
 }
 
