@@ -18,6 +18,7 @@
 #endif
 
 #include "conversion/conversion_state.h"
+#include "conversion/conversion_status.h"
 
 namespace dxfkrd {
 
@@ -66,9 +67,6 @@ inline constexpr int kDxfKeywordCount = 36;
 extern const char* const DxfKeywords[kDxfKeywordCount];
 
 inline constexpr int16_t kCommentGroupCode = 999;
-inline constexpr uint16_t kStatusReadError = 5;
-inline constexpr uint16_t kStatusMalformedGroup = 6;
-inline constexpr uint16_t kStatusEndsWithoutEof = 1005;
 
 // Sets the read position and count to 0.
 void ResetReader(ConversionState& cs);

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "conversion/conversion_state.h"
+#include "conversion/conversion_status.h"
 #include "krd/attribute_mapping.h"
 
 namespace dxfkrd {
@@ -31,6 +32,8 @@ enum class Take : uint8_t {
   kAngle,    // dxfAngleToRadians(value), in Real()
 };
 
+// duplicateStatus comes from the object's block of the status list:
+// kLineStatuses.Repeated(8) and the like (conversion_status.h).
 struct GroupRule {
   int16_t code;
   Take take;
