@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conversion/dxf_reader.h"
+#include "conversion/dxf_reader_inline.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
 
