@@ -227,15 +227,18 @@ namespace {
 
 }  // namespace
 
+bool StopIsRequested(ConversionState& cs) {
+  return cs.stopRequested.load(std::memory_order_relaxed) ||
+         (cs.stopSignal != nullptr && cs.stopSignal->load(std::memory_order_relaxed)) ||
+         (cs.ui != nullptr && cs.ui->StopRequested());
+}
+
 [[gnu::noinline]] bool PollConversion(ConversionState& cs) {
   if (cs.conversionStatus != 0) return false;
-  ConversionUi* ui = cs.ui;
-  if (ui != nullptr && ui->TakeProgressTick()) ui->UpdateProgress(cs.dxfLineCount);
-  const bool stop = cs.stopRequested.load(std::memory_order_relaxed) ||
-                    (cs.stopSignal != nullptr && cs.stopSignal->load(std::memory_order_relaxed)) ||
-                    (ui != nullptr && ui->StopRequested());
-  if (stop) cs.conversionStatus = kStatusStopped;
-  return !stop;
+  if (cs.ui != nullptr && cs.ui->TakeProgressTick()) cs.ui->UpdateProgress(cs.dxfLineCount);
+  if (!StopIsRequested(cs)) return true;
+  cs.conversionStatus = kStatusStopped;
+  return false;
 }
 
 void ReadGroup(ConversionState& cs) {

@@ -75,6 +75,10 @@ void ResetReader(ConversionState& cs);
 // without reading poll every few steps.
 bool PollConversion(ConversionState& cs);
 
+// True when a stop flag of the state is set or the user interface asks the
+// run to stop; changes nothing.
+bool StopIsRequested(ConversionState& cs);
+
 // Ensures unread bytes are in the buffer, reading the next block when all
 // were consumed. Returns 0 and sets status 5 on a read error; at the end of
 // the file the count is 0 and the result 1.

@@ -192,6 +192,29 @@ TEST(ConversionRun, SectionStatusesAndLastLine) {
   }
 }
 
+// The counter is redrawn every 32 lines while entities are read, where the
+// group tables read through the reader's inline path, not only where
+// ReadGroup is called: at every multiple of 32 up to the last group read.
+TEST(ConversionRun, ProgressIsPolledEvery32LinesWhileEntitiesAreRead) {
+  std::vector<Group> entities;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+    entities.insert(entities.end(), line.begin(), line.end());
+  }
+  test::TempDir dir;
+  test::WriteFile(dir.File("a.dxf"), test::DrawingWithEntities(entities));
+  auto cs = std::make_unique<ConversionState>();
+  test::RecordingUi ui;
+  ui.ticks = true;
+  cs->ui = &ui;
+  cs->sourcePath = dir.File("a.dxf");
+  cs->targetPath = dir.File("a.krd");
+  ASSERT_EQ(ConvertFile(*cs, DefaultSettings()), 1);
+  std::vector<int32_t> expected;
+  for (int32_t line = 0; line <= cs->dxfLineCount - 2; line += 32) expected.push_back(line);
+  EXPECT_EQ(ui.progress, expected);
+}
+
 // The error box: one "&Cancel" button, and it is the default, so that Enter
 // closes the box as Escape does. The last argument is a position: a box
 // given the button code 2 there would look for a second button and have no

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -271,7 +272,9 @@ TEST(DxfReader, RealValues) {
   for (const auto& [text, value] : cases) {
     std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", text);
     ParseRealValue(cs);
-    EXPECT_EQ(cs.realValue, value) << text;
+    // Bit for bit: == holds for -0.0 and 0.0 alike and would miss a lost sign.
+    EXPECT_EQ(std::bit_cast<uint64_t>(cs.realValue), std::bit_cast<uint64_t>(value))
+        << text << " gives " << cs.realValue;
   }
 }
 
