@@ -8,8 +8,10 @@
 // object: one status for each tracked group that occurs twice, consecutive
 // in the order of the object's codes, then one for a required group that is
 // missing. The group tables take their numbers from these blocks
-// (GroupStatuses::Repeated, at compile time), so a table and the
-// explanation of its numbers cannot drift apart.
+// (GroupStatuses::Repeated, at compile time; a plain number in a table does
+// not compile), so a table and the explanation of its numbers cannot drift
+// apart. An object that gets a group table gets its block here, with
+// numbers that no other entry uses (the StatusList test checks that).
 #pragma once
 
 #include <array>
@@ -101,6 +103,21 @@ inline constexpr FixedStatus kFixedStatuses[] = {
 // list; never defined, so such a table does not compile.
 void GroupCodeMissingFromItsStatusBlock();
 
+struct GroupStatuses;
+
+// The status of a tracked group that occurs twice, as a group table holds
+// it: made only by GroupStatuses::Repeated, so that a table cannot hold a
+// number that the list does not explain.
+class RepeatedGroupStatus {
+ public:
+  constexpr uint16_t value() const { return value_; }
+
+ private:
+  friend struct GroupStatuses;
+  consteval explicit RepeatedGroupStatus(uint16_t value) : value_(value) {}
+  uint16_t value_;
+};
+
 // The statuses of one object read by a group table.
 struct GroupStatuses {
   static constexpr std::size_t kMaxCodes = 16;
@@ -120,12 +137,14 @@ struct GroupStatuses {
 
   // The status of `code` occurring twice; a code outside the block stops
   // the compilation.
-  consteval uint16_t Repeated(int16_t code) const {
+  consteval RepeatedGroupStatus Repeated(int16_t code) const {
     for (int i = 0; i < codeCount; ++i) {
-      if (codes[static_cast<std::size_t>(i)] == code) return static_cast<uint16_t>(firstRepeated + i);
+      if (codes[static_cast<std::size_t>(i)] == code) {
+        return RepeatedGroupStatus(static_cast<uint16_t>(firstRepeated + i));
+      }
     }
     GroupCodeMissingFromItsStatusBlock();
-    return 0;
+    return RepeatedGroupStatus(0);
   }
 
   constexpr uint16_t LastRepeated() const { return static_cast<uint16_t>(firstRepeated + codeCount - 1); }

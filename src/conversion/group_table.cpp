@@ -115,7 +115,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
     }
     if (i < 0) continue;
     if (out.seen[i] != 0) {
-      cs.conversionStatus = rules[i].duplicateStatus;
+      cs.conversionStatus = rules[i].duplicateStatus.value();
       return false;
     }
     out.seen[i] = 1;
