@@ -28,7 +28,8 @@ std::string StatusDescription(uint16_t status) {
       return std::string(block->object) + " with group " + std::to_string(code) + " twice";
     }
     if (block->missing != 0 && status == block->missing) {
-      const char* groups = block->requiredCount == 1 ? " without group " : " without one of the groups ";
+      const char* groups =
+          block->requiredCount == 1 ? " without group " : " without one of the groups ";
       return block->object + std::string(groups) + CodeList(*block, block->requiredCount);
     }
   }

@@ -129,8 +129,9 @@ struct GroupStatuses {
   int requiredCount = 0;         // the first codes are the required ones
   uint16_t missing = 0;          // a required group is missing
 
-  consteval GroupStatuses(const char* objectName, uint16_t first, std::initializer_list<int16_t> tracked,
-                          int required, uint16_t missingStatus)
+  consteval GroupStatuses(const char* objectName, uint16_t first,
+                          std::initializer_list<int16_t> tracked, int required,
+                          uint16_t missingStatus)
       : object(objectName), firstRepeated(first), requiredCount(required), missing(missingStatus) {
     for (int16_t code : tracked) codes[static_cast<std::size_t>(codeCount++)] = code;
   }
@@ -147,7 +148,9 @@ struct GroupStatuses {
     return RepeatedGroupStatus(0);
   }
 
-  constexpr uint16_t LastRepeated() const { return static_cast<uint16_t>(firstRepeated + codeCount - 1); }
+  constexpr uint16_t LastRepeated() const {
+    return static_cast<uint16_t>(firstRepeated + codeCount - 1);
+  }
 };
 
 inline constexpr GroupStatuses kVertexStatuses{"VERTEX", 1000, {10, 20, 42, 70}, 2, 1004};

@@ -56,7 +56,10 @@ constexpr char kReferenceSourceName[] = "*";
 // its attribute record in the record template.
 void ReadAttrib(ConversionState& cs) {
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kAttribRules, kAttribStatuses.requiredCount, kAttribStatuses.missing, groups)) return;
+  if (!ReadObjectGroups(cs, kAttribRules, kAttribStatuses.requiredCount, kAttribStatuses.missing,
+                        groups)) {
+    return;
+  }
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), groups.Text(kAttribValue));
 }
 
@@ -84,7 +87,9 @@ std::size_t CollectAttributes(ConversionState& cs) {
 void ConvertInsert(ConversionState& cs) {
   GroupReadout groups;
   if (!ReadObjectGroups(cs, kInsertRules, kInsertStatuses.requiredCount, kInsertStatuses.missing,
-                        groups)) return;
+                        groups)) {
+    return;
+  }
 
   const int16_t layerNumber = groups.Integer(kInsertLayer);
   const bool attributesFollow = groups.Integer(kInsertAttributes, 0) != 0;
@@ -133,7 +138,8 @@ void ConvertInsert(ConversionState& cs) {
   // the first (which settles the attributes' SEQEND) before they start.
   const uint64_t copyBytes =
       kGroupReferenceSize + (attributesFollow ? attributeBytes : 0) + kEndRecordSize;
-  const uint64_t copies = rows > 0 && columns > 0 ? static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) : 0;
+  const uint64_t copies =
+      rows > 0 && columns > 0 ? static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) : 0;
   int copiesToPoll = kCopiesPerPoll;
   bool firstCopy = true;
   for (int16_t i = 0; i < rows && cs.conversionStatus == 0; ++i) {

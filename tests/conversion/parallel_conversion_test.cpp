@@ -22,9 +22,15 @@ static_assert(!std::is_copy_assignable_v<ConversionState>);
 static_assert(!std::is_destructible_v<ConversionState>, "a state on the stack would compile");
 
 const char* const kDrawings[] = {
-    "assimp_lineTest.dxf",        "ezdxf_AC1003_LINE_Example.dxf", "ezdxf_ASCII_R12.dxf",
-    "ezdxf_AutoPOL_input_clean.dxf", "ezdxf_POLI-ALL210_12.DXF",   "ezdxf_r12_blocks_with_no_names.dxf",
-    "ixmilia_diamond-bin.dxf",    "libredwg_r2.6_entities.dxf",    "trimesh_ae.r12b.dxf",
+    "assimp_lineTest.dxf",
+    "ezdxf_AC1003_LINE_Example.dxf",
+    "ezdxf_ASCII_R12.dxf",
+    "ezdxf_AutoPOL_input_clean.dxf",
+    "ezdxf_POLI-ALL210_12.DXF",
+    "ezdxf_r12_blocks_with_no_names.dxf",
+    "ixmilia_diamond-bin.dxf",
+    "libredwg_r2.6_entities.dxf",
+    "trimesh_ae.r12b.dxf",
 };
 constexpr std::size_t kDrawingCount = std::size(kDrawings);
 

@@ -56,7 +56,8 @@ std::string DrawingHolding(const GroupStatuses* block, const std::vector<Group>&
   }
   if (block == &kAttribStatuses) {
     std::vector<Group> before = entities;
-    before.insert(before.end(), {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {66, "1"}});
+    before.insert(before.end(),
+                  {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {66, "1"}});
     return with(before, "ATTRIB", {{0, "SEQEND"}, {0, "ENDSEC"}, {0, "EOF"}});
   }
   if (block == &kLtypeEntryStatuses || block == &kLayerEntryStatuses) {
