@@ -76,9 +76,12 @@ struct ConversionState {
   ConversionUi* ui = nullptr;
   std::optional<std::tm> fixedTime;
 
-  // Inputs of ConvertFile.
+  // Inputs of ConvertFile. The KRD header's title comes from titlePath
+  // when it is set (a drawing read from standard input has no name of its
+  // own; an empty path gives an empty title), else from sourcePath.
   std::string sourcePath;
   std::string targetPath;
+  std::optional<std::string> titlePath;
 
   // Stopping a run from outside. The run stops with kStatusStopped at its
   // next poll (every 32 lines read, every few copies of an array, every
