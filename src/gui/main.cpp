@@ -3,22 +3,32 @@
 // (`--screenshot FILE.png`), which scripts/screenshots uses.
 //
 // dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
+// dxfkrd-gui --show-dialog FILESELECT [DIR] [--mode N] [--mask MASK] [--screenshot FILE]
+// dxfkrd-gui --show-dialog FILEINFO|FILEINFOEXTRA FILE [--screenshot FILE]
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed.
+// pressed. FILESELECT opens in DIR (or a path whose name part fills the
+// edit field; default the home directory) and prints the chosen path; it
+// exits with 1 when cancelled. FILEINFO shows any file, FILEINFOEXTRA a
+// file of the drafting program's own kinds.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "krd/cp1252.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
+#include "shell/directory_listing.h"
+#include "shell/file_info_dialog.h"
+#include "shell/file_selection.h"
 #include "shell/message_boxes.h"
+#include "shell/path_operations.h"
 
 namespace {
 
@@ -32,15 +42,22 @@ struct Options {
   std::string dialog;
   std::string settingsFile;
   std::string screenshot;
+  std::string path;  // FILESELECT, FILEINFO, FILEINFOEXTRA
+  int selectionMode = kSelectExistingFile;
+  std::string mask = kSourceMask;
 };
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "Usage: dxfkrd-gui --show-dialog NAME [--settings FILE] [--screenshot FILE.png]\n"
+               "Usage: dxfkrd-gui --show-dialog NAME [PATH] [options]\n"
                "Opens one dialog of the desktop program on its own.\n"
                "\n"
-               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6 or ABOUTBOX\n"
+               "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6, ABOUTBOX,\n"
+               "                      FILESELECT [DIR], FILEINFO FILE or FILEINFOEXTRA FILE\n"
                "  --settings FILE     the settings file PARAM1 edits (default: the shared one)\n"
+               "  --mode N            FILESELECT: 0 an existing file (default), 1 a file to\n"
+               "                      write, 2 a directory\n"
+               "  --mask MASK         FILESELECT: the files listed (default *.DXF)\n"
                "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
 }
 
@@ -54,6 +71,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.settingsFile = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (arg == "--mode" && hasValue) {
+      std::string mode = argv[++i];
+      if (mode != "0" && mode != "1" && mode != "2") return false;
+      options.selectionMode = mode[0] - '0';
+    } else if (arg == "--mask" && hasValue) {
+      options.mask = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && !options.dialog.empty() && options.path.empty()) {
+      options.path = arg;
     } else {
       return false;
     }
@@ -90,6 +115,47 @@ int ShowParameterDialog(const Options& options) {
     return kExitFailure;
   }
   return SaveSettings(path, dialog.workingSettings, messages) == 1 ? 0 : kExitFailure;
+}
+
+// The selection starts in the directory given (its name part, if any, in
+// the edit field), else in the home directory with the mask.
+int ShowFileSelection(const Options& options) {
+  FileSelection selection;
+  std::string start = options.path.empty() ? HomeDirectory() : options.path;
+  if (KindOfPath(start) == PathKind::kDirectory) start = JoinPath(start, ToLowerForDisplay(options.mask));
+  selection.directory = SplitPath(start, PathCase::kKeep).directory;
+  selection.path = start;
+  std::string title = "File selection box";
+  if (SelectFile(nullptr, title, selection, options.mask, options.selectionMode) != 1) return kExitFailure;
+  std::printf("%s\n", selection.path.c_str());
+  return 0;
+}
+
+// One of the information boxes for a file, as "&Info..." shows it.
+int ShowFileInfoBox(const Options& options) {
+  FileInfo info;
+  FileInfoRead read = ReadFileInfo(options.path, info);
+  if (read != FileInfoRead::kRead) {
+    ShowFileMessage(nullptr, options.path, read == FileInfoRead::kCannotOpen ? kFileDoesNotExist : kFileIsFaulty);
+    return kExitFailure;
+  }
+  bool extra = options.dialog == "FILEINFOEXTRA";
+  if (extra && info.kind == FileInfoKind::kPlain) {
+    std::fprintf(stderr, "dxfkrd-gui: %s is not a drawing, library, symbol or info file\n", options.path.c_str());
+    return kExitFailure;
+  }
+  if (!extra) info.kind = FileInfoKind::kPlain;
+  FileInfoBox box;
+  FillFileInfoBox(info, Utf8ToCp1252(FileNamePart(options.path, PathCase::kKeep)), box);
+  int result = platform::RunDialog(nullptr, FileInfoTemplateName(box.kind),
+                                   [&box](platform::Dialog& dialog, const platform::DialogMessage& message) {
+                                     return FILEINFOMANAGE(dialog, message, box);
+                                   });
+  if (result == platform::kDialogNotCreated) {
+    ShowMemoryMessage(nullptr);
+    return kExitFailure;
+  }
+  return 0;
 }
 
 // A sample message for each box.
@@ -133,6 +199,14 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
 
   if (options.dialog == "PARAM1") return ShowParameterDialog(options);
+  if (options.dialog == "FILESELECT") return ShowFileSelection(options);
+  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") {
+    if (options.path.empty()) {
+      PrintUsage(stderr);
+      return kExitUsage;
+    }
+    return ShowFileInfoBox(options);
+  }
   if (options.dialog == "ABOUTBOX") {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;

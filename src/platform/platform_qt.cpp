@@ -257,7 +257,7 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
                                  : c.kind == ControlKind::kRightText ? Qt::AlignRight
                                                                      : Qt::AlignHCenter;
       label->setAlignment(horizontal | Qt::AlignTop);
-      label->setWordWrap(c.kind == ControlKind::kCentredText);
+      label->setWordWrap(c.kind == ControlKind::kCentredText || (c.style & kStyleWordWrap));
       return label;
     }
     case ControlKind::kGroupBox: return new QGroupBox(text, parent);
@@ -294,6 +294,9 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
     case ControlKind::kListBox: {
       auto* list = new QListWidget(parent);
       list->setUniformItemSizes(true);
+      // As a list box of the templates: no horizontal scroll bar, long
+      // entries are cut at the right.
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAlwaysOn
                                                                       : Qt::ScrollBarAsNeeded);
       if (c.style & kStyleNotify) {
@@ -534,8 +537,11 @@ void ClearList(Dialog& dialog, int id) {
   --dialog.silent_;
 }
 
-int AddListEntry(Dialog& dialog, int id, std::string_view text) {
+int AddListEntry(Dialog& dialog, int id, std::string_view text) { return AddListEntry(dialog, id, text, {}); }
+
+int AddListEntry(Dialog& dialog, int id, std::string_view text, std::string_view data) {
   QString qtext = FromAnsi(text);
+  QByteArray qdata(data.data(), static_cast<qsizetype>(data.size()));
   QWidget* widget = Control(dialog, id);
   const ControlTemplate* c = FindControlTemplate(dialog.template_, id);
   bool sorted = c != nullptr && (c->style & kStyleSorted);
@@ -549,10 +555,12 @@ int AddListEntry(Dialog& dialog, int id, std::string_view text) {
   int index = -1;
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     index = placeOf(combo->count(), [combo](int i) { return combo->itemText(i); });
-    combo->insertItem(index, qtext);
+    combo->insertItem(index, qtext, qdata);
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     index = placeOf(list->count(), [list](int i) { return list->item(i)->text(); });
-    list->insertItem(index, qtext);
+    auto* item = new QListWidgetItem(qtext);
+    item->setData(Qt::UserRole, qdata);
+    list->insertItem(index, item);
   }
   --dialog.silent_;
   return index;
@@ -572,6 +580,17 @@ std::string ListEntryText(Dialog& dialog, int id, int index) {
     if (index >= 0 && index < list->count()) return ToAnsi(list->item(index)->text());
   }
   return {};
+}
+
+std::string ListEntryData(Dialog& dialog, int id, int index) {
+  QByteArray data;
+  if (auto* combo = qobject_cast<QComboBox*>(Control(dialog, id))) {
+    if (index >= 0 && index < combo->count()) data = combo->itemData(index).toByteArray();
+  }
+  if (auto* list = qobject_cast<QListWidget*>(Control(dialog, id))) {
+    if (index >= 0 && index < list->count()) data = list->item(index)->data(Qt::UserRole).toByteArray();
+  }
+  return data.toStdString();
 }
 
 void SelectListEntry(Dialog& dialog, int id, int index) {

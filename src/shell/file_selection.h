@@ -67,9 +67,8 @@ inline constexpr int kCurrentButton = 552;
 // A list box shows this many entries at once.
 inline constexpr int kVisibleListEntries = 12;
 
-// Longest name read back from the edit field, and longest path.
+// Longest name read back from the edit field (the longest file name).
 inline constexpr std::size_t kFileNameMax = 255;
-inline constexpr std::size_t kSelectionPathMax = 4095;
 
 // Runs the dialog owned by owner, with title as its caption (Windows ANSI),
 // on selection, listing the files that match mask ("*.DXF", "*.KRD"), in
@@ -136,5 +135,19 @@ std::string ApplyMaskExtension(const std::string& name, const std::string& mask)
 
 // True when mask is "*.*" (any case): names are then taken as typed.
 bool IsAllFilesMask(const std::string& mask);
+
+// The name in the edit field, by its real bytes when it is the name last
+// put there (a file list entry shown with stand-in characters).
+std::string TypedFileName(platform::Dialog& dialog, const FileSelectionDialog& state);
+
+// A typed name completed for listMask (unless it is "*.*") and matched to
+// an existing file of workingDirectory whose name differs only in case.
+std::string CompleteFileName(const FileSelectionDialog& state, const std::string& name);
+
+// Puts fileName into the edit field, remembering what it shows.
+void ShowFileName(platform::Dialog& dialog, FileSelectionDialog& state);
+
+// True when a name is one plain name, not a path: no separator in it.
+bool IsPlainName(const std::string& name);
 
 }  // namespace dxfkrd
