@@ -13,6 +13,10 @@
 // exits with 1 when cancelled. FILEINFO shows any file, FILEINFOEXTRA a
 // file of the drafting program's own kinds.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +41,9 @@ using namespace dxfkrd;
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 constexpr int kScreenshotPollMs = 20;
+constexpr int kCaptionPadding = 8;
+constexpr char kCaptionColour[] = "#2f4f7f";
+constexpr char kFrameColour[] = "#2f4f7f";
 
 struct Options {
   std::string dialog;
@@ -86,6 +93,27 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return !options.dialog.empty();
 }
 
+// The dialog's picture under a caption bar with its title, as a window
+// manager would draw it (a picture of the window alone has none).
+QImage WithCaption(QWidget* dialog) {
+  QPixmap content = dialog->grab();
+  qreal ratio = content.devicePixelRatio();
+  QFont font = dialog->font();
+  int bar = QFontMetrics(font).height() + kCaptionPadding;
+  QSize size(dialog->width(), dialog->height() + bar);
+  QImage image(size * ratio, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(kFrameColour));
+  QPainter painter(&image);
+  painter.fillRect(QRect(0, 0, size.width(), bar), QColor(kCaptionColour));
+  painter.setPen(Qt::white);
+  painter.setFont(font);
+  painter.drawText(QRect(kCaptionPadding, 0, size.width() - 2 * kCaptionPadding, bar),
+                   Qt::AlignVCenter | Qt::AlignLeft, dialog->windowTitle());
+  painter.drawPixmap(0, bar, content);
+  return image;
+}
+
 // Saves a picture of the first dialog that is shown, then ends it.
 void TakeScreenshotWhenShown(const std::string& file) {
   auto* timer = new QTimer(qApp);
@@ -93,7 +121,7 @@ void TakeScreenshotWhenShown(const std::string& file) {
     QWidget* dialog = platform::ActiveDialogWidget();
     if (dialog == nullptr || !dialog->isVisible()) return;
     timer->stop();
-    if (!dialog->grab().save(QString::fromStdString(file), "PNG")) {
+    if (!WithCaption(dialog).save(QString::fromStdString(file), "PNG")) {
       std::fprintf(stderr, "dxfkrd-gui: cannot write %s\n", file.c_str());
     }
     platform::EndDialogWidget(dialog, 0);

@@ -73,11 +73,27 @@ bool IsInput(ControlKind kind) {
   return kind == ControlKind::kEdit || kind == ControlKind::kDropDownList || kind == ControlKind::kListBox;
 }
 
+// A button whose mnemonic presses it at once, as a click would (the
+// toolkit's own shortcut animates the press first and reports it later).
+template <typename Button>
+class MnemonicButton : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return Button::event(event);
+    if (qobject_cast<QRadioButton*>(this) != nullptr) this->setFocus(Qt::ShortcutFocusReason);
+    this->click();
+    return true;
+  }
+};
+
 // A radio button that the dialog procedure checks: a click reports the
 // command but changes nothing by itself.
-class PlainRadioButton : public QRadioButton {
+class PlainRadioButton : public MnemonicButton<QRadioButton> {
  public:
-  using QRadioButton::QRadioButton;
+  using MnemonicButton<QRadioButton>::MnemonicButton;
 
  protected:
   void nextCheckState() override {}
@@ -265,7 +281,7 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
     case ControlKind::kBitmap: return new PictureControl(LoadBitmap(c.text), parent);
     case ControlKind::kPushButton:
     case ControlKind::kDefaultPushButton: {
-      auto* button = new QPushButton(text, parent);
+      auto* button = new MnemonicButton<QPushButton>(text, parent);
       button->setAutoDefault(false);
       QObject::connect(button, &QPushButton::clicked, [&dialog, id] { dialog.Command(id, kButtonClicked); });
       if (c.kind == ControlKind::kDefaultPushButton && dialog.defaultButton_ == 0) dialog.defaultButton_ = id;
@@ -319,15 +335,19 @@ class EditFocusFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-      int id = watched->property("controlId").toInt();
-      dialog_.Command(id, event->type() == QEvent::FocusIn ? kEditSetFocus : kEditKillFocus);
-    }
+    // One notification per change: showing and activating a window may
+    // repeat the focus event of the field that already has it.
+    bool in = event->type() == QEvent::FocusIn;
+    if (!in && event->type() != QEvent::FocusOut) return false;
+    if (in == (focused_ == watched)) return false;
+    focused_ = in ? watched : nullptr;
+    dialog_.Command(watched->property("controlId").toInt(), in ? kEditSetFocus : kEditKillFocus);
     return false;
   }
 
  private:
   Dialog& dialog_;
+  QObject* focused_ = nullptr;
 };
 
 void Place(QWidget* widget, const ControlTemplate& c, const DialogUnits& units) {
