@@ -22,7 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
-#include <QValidator>
+#include <QTimer>
 #include <QDialog>
 #include <algorithm>
 #include <cstdio>
@@ -116,13 +116,23 @@ class PictureControl : public QWidget {
   QIcon icon_;
 };
 
-// Turns every letter typed into an edit field into lower case.
-class LowerCaseValidator : public QValidator {
+// An edit field that turns every letter typed into lower case; a text the
+// program sets keeps its case (a file name as it is on disk).
+class LowerCaseEdit : public QLineEdit {
  public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toLower();
-    return Acceptable;
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QString lower = event->text().toLower();
+    if (lower == event->text()) {
+      QLineEdit::keyPressEvent(event);
+      return;
+    }
+    QKeyEvent lowered(event->type(), event->key(), event->modifiers(), lower, event->isAutoRepeat(),
+                      static_cast<ushort>(event->count()));
+    QLineEdit::keyPressEvent(&lowered);
+    event->setAccepted(lowered.isAccepted());
   }
 };
 
@@ -294,8 +304,7 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
       return radio;
     }
     case ControlKind::kEdit: {
-      auto* edit = new QLineEdit(parent);
-      if (c.style & kStyleLowerCase) edit->setValidator(new LowerCaseValidator(edit));
+      QLineEdit* edit = c.style & kStyleLowerCase ? new LowerCaseEdit(parent) : new QLineEdit(parent);
       QObject::connect(edit, &QLineEdit::textChanged, [&dialog, id] { dialog.Command(id, kEditChange); });
       return edit;
     }
@@ -316,7 +325,7 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
       list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAlwaysOn
                                                                       : Qt::ScrollBarAsNeeded);
       if (c.style & kStyleNotify) {
-        QObject::connect(list, &QListWidget::currentRowChanged, [&dialog, id] {
+        QObject::connect(list, &QListWidget::itemSelectionChanged, [&dialog, id] {
           if (dialog.silent_ == 0) dialog.Command(id, kSelectionChange);
         });
         QObject::connect(list, &QListWidget::itemDoubleClicked,
@@ -647,6 +656,14 @@ void SetListTopIndex(Dialog& dialog, int id, int index) {
   // One entry per step of the scroll bar: the value is the first visible row.
   list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   list->verticalScrollBar()->setValue(index);
+  // A list not shown yet has no scroll range: the position is taken again
+  // once the dialog is on the screen.
+  if (!list->isVisible()) {
+    QPointer<QListWidget> later(list);
+    QTimer::singleShot(0, list, [later, index] {
+      if (later != nullptr && index < later->count()) later->verticalScrollBar()->setValue(index);
+    });
+  }
 }
 
 void SelectEditText(Dialog& dialog, int id, int start, int end) {
