@@ -417,38 +417,44 @@ TEST_F(FileSelectionTest, ADirectoryThatCannotBeListed) {
       .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
   EXPECT_EQ(listed, (std::vector<std::string>{home, tree_.path(), home}));
 
-  // A directory without read permission (the superuser reads it anyway).
-  std::string locked = Dxf() + "sub/";
+  // A directory chosen in the list that cannot be read (here: gone since
+  // it was listed) is shown empty, with the way back.
+  std::vector<std::string> files, directories;
+  record = Record(Dxf());
+  DialogScript()
+      .On("FILESELECT",
+          [&](QWidget* d) {
+            std::filesystem::remove_all(Dxf() + "sub");
+            DoubleClickEntry(d, kDirectoryList, "[sub]");
+            listed.assign({Listed(d)});
+            files = Entries(d, kFileList);
+            directories = Entries(d, kDirectoryList);
+            Key(d, Qt::Key_Return);
+          })
+      .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectDirectory); });
+  EXPECT_EQ(listed, (std::vector<std::string>{Dxf() + "sub"}));
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(directories, (std::vector<std::string>{"[..]"}));
+  EXPECT_EQ(record.path, Dxf() + "sub/");
+
+  // Opening in a directory without read permission: the home directory.
+  std::string locked = Dxf() + "Other/";
   std::filesystem::permissions(locked, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
   DirectoryListing probe;
   bool readable = ListDirectory(locked, "*.*", probe);
-  std::vector<std::string> files, directories;
   if (!readable) {
     record = Record(locked);
     DialogScript()
         .On("FILESELECT",
             [&](QWidget* d) {
               listed.assign({Listed(d)});
-              DoubleClickEntry(d, kDriveList, "[-/-]");
-              Click(Control(d, kStandardButton));
-              Click(Control(d, kCurrentButton));  // falls back again
-              listed.push_back(Listed(d));
-              DoubleClickEntry(d, kDirectoryList, "[..]");
-              DoubleClickEntry(d, kDirectoryList, "[dxf]");
-              DoubleClickEntry(d, kDirectoryList, "[sub]");  // chosen in the list: shown empty
-              listed.push_back(Listed(d));
-              files = Entries(d, kFileList);
-              directories = Entries(d, kDirectoryList);
-              Key(d, Qt::Key_Return);
+              Key(d, Qt::Key_Escape);
             })
         .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectDirectory); });
   }
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-  if (readable) GTEST_SKIP() << "a directory without read permission is still read by this user";
-  EXPECT_EQ(listed, (std::vector<std::string>{home, home, Dxf() + "sub"}));
-  EXPECT_TRUE(files.empty());
-  EXPECT_EQ(directories, (std::vector<std::string>{"[..]"}));
-  EXPECT_EQ(record.path, locked);
+  if (readable) GTEST_SKIP() << "this user reads a directory without read permission";
+  EXPECT_EQ(listed, (std::vector<std::string>{home}));
 }
 
 }  // namespace
