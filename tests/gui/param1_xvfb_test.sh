@@ -8,58 +8,20 @@ set -euo pipefail
 gui=$1
 cli=$2
 
-for tool in Xvfb openbox xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-server_pid=
-wm_pid=
-gui_pid=
-cleanup() {
-  for pid in $gui_pid $wm_pid $server_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "SKIP: no X server could be started:"; cat "$work/xvfb.log"
-  exit 77
-fi
-export DISPLAY=:$(cat "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 0.5
+. "$(dirname "$0")/../gui_support/xvfb_session.sh"
 
 settings=$work/DXF_KRD.NPZ
-fail() { echo "FAIL: $*"; exit 1; }
-
 # Starts the dialog and waits until its window has the keyboard focus.
 start_dialog() {
   "$gui" --show-dialog PARAM1 --settings "$settings" >"$work/gui.log" 2>&1 &
   gui_pid=$!
-  window=$(timeout 20 xdotool search --sync --name '^Edit parameters$' | head -1) || fail "no dialog window"
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  window=$(wait_window '^Edit parameters$')
+  activate "$window"
   sleep 0.3
 }
 finish_dialog() {
-  local rc=0
-  timeout 20 tail --pid="$gui_pid" -f /dev/null || fail "the dialog did not end"
-  wait "$gui_pid" || rc=$?
-  gui_pid=
-  [ "$rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $rc"; }
+  wait_gui_exit
+  [ "$gui_rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $gui_rc"; }
 }
 shown() { "$cli" settings --settings "$settings" show | awk -v key="$1" '$1 == key { print $2 }'; }
 
@@ -86,12 +48,12 @@ finish_dialog
 cp "$settings" "$work/before"
 start_dialog
 xdotool key Tab Tab BackSpace Return
-box=$(timeout 20 xdotool search --sync --name '^Message$' | head -1) || fail "no message box"
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+box=$(wait_window '^Message$')
+activate "$box"
 sleep 0.2
 xdotool key Escape
 sleep 0.3
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+activate "$window"
 xdotool key Escape
 finish_dialog
 cmp -s "$settings" "$work/before" || fail "Cancel changed the settings file"
