@@ -322,8 +322,10 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
       // As a list box of the templates: no horizontal scroll bar, long
       // entries are cut at the right.
       list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAsNeeded);
+      // A scroll bar when the entries need one, as a list box with VSCROLL
+      // shows it; without VSCROLL none.
+      list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
       if (c.style & kStyleNotify) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [&dialog, id] {
           if (dialog.silent_ == 0) dialog.Command(id, kSelectionChange);
