@@ -64,6 +64,51 @@ void DoubleClickEntry(QWidget* dialog, int id, const std::string& text) {
 std::string Listed(QWidget* dialog) { return TextOf(Control(dialog, kListedDirectoryText)); }
 std::string Field(QWidget* dialog) { return TextOf(Control(dialog, kFileNameField)); }
 
+TEST(FileSelectionNames, MasksAndExtensions) {
+  struct Match {
+    const char* name;
+    const char* mask;
+    bool matches;
+  };
+  const Match matches[] = {
+      {"plan.dxf", "*.DXF", true},     {"PLAN.DxF", "*.dxf", true},  {"plan.dxf.bak", "*.DXF", false},
+      {"plan", "*.*", true},           {"a.b.dxf", "*.dxf", true},   {"plan.dx", "*.dxf", false},
+      {"p1.dxf", "p?.dxf", true},      {"p12.dxf", "p?.dxf", false}, {"ab", "*a*b*", true},
+      {"xaxbx", "*a*b", false},        {"\xC3\x84.dxf", "\xC3\xA4.DXF", true},
+  };
+  for (const Match& m : matches) EXPECT_EQ(MatchesMask(m.name, m.mask), m.matches) << m.name << " " << m.mask;
+
+  struct Completion {
+    const char* name;
+    const char* completed;
+  };
+  const Completion completions[] = {
+      {"plan", "plan.DXF"}, {"plan.txt", "plan.DXF"}, {"*.dxf", "*.DXF"},
+      {".dxf", ".DXF"},     {"", ".DXF"},             {"a.b.c", "a.b.DXF"},
+  };
+  for (const Completion& c : completions) EXPECT_EQ(ApplyMaskExtension(c.name, kSourceMask), c.completed);
+  EXPECT_TRUE(IsAllFilesMask("*.*"));
+  EXPECT_FALSE(IsAllFilesMask("*.DXF"));
+}
+
+TEST(FileSelectionMemory, ADialogThatCannotBeMadeShowsTheMemoryMessage) {
+  platform::SetFailingTemplates({"FILESELECT"});
+  std::string message;
+  FileSelection record;
+  record.path = "/tmp/*.dxf";
+  int result = DialogScript()
+                   .On("ALERTBOX4",
+                       [&](QWidget* box) {
+                         message = TextOf(Control(box, kAlertTextId));
+                         Key(box, Qt::Key_Escape);
+                       })
+                   .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
+  platform::SetFailingTemplates({});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(message, kMemoryMessage);
+  EXPECT_EQ(record.path, "/tmp/*.dxf");
+}
+
 // A directory tree, with HOME pointing into it while the test runs.
 class FileSelectionTest : public ::testing::Test {
  protected:
