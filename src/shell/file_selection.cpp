@@ -282,7 +282,10 @@ bool AcceptSelection(Dialog& dialog, FileSelectionDialog& state) {
 
 std::string ApplyMaskExtension(const std::string& name, const std::string& mask) {
   std::string extension = mask.empty() ? std::string() : mask.substr(1);
+  // A dot before a separator is not the name's.
+  std::size_t separator = name.find_last_of("/\\");
   std::size_t dot = name.rfind('.');
+  if (separator != std::string::npos && dot != std::string::npos && dot < separator) dot = std::string::npos;
   std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   return stem + extension;
 }

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -84,29 +83,30 @@ void SetModified(const std::string& path, std::time_t when) {
 // In UTC, so that a file's time gives known calendar fields.
 class FileInfoDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (hadTz_) savedTz_ = tz;
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      ::setenv("TZ", savedTz_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
   std::string Dir() const { return dir_.path() + "/"; }
   test::TempDir dir_;
-
- private:
-  std::string savedTz_;
-  bool hadTz_ = false;
+  test::ScopedEnvironment utc_{"TZ", "UTC"};
 };
+
+// Presses "&Info..." (after typing typed) and gives the text of the
+// message box shown instead of an information box.
+std::string InfoRefusal(FileSelection record, const char* typed) {
+  std::string message;
+  DialogScript()
+      .On("FILESELECT",
+          [&](QWidget* d) {
+            Type(d, typed);
+            Click(Control(d, kInfoButton));
+          })
+      .On("ALERTBOX4",
+          [&](QWidget* box) {
+            message = TextOf(Control(box, kAlertTextId));
+            Key(box, Qt::Key_Escape);
+          })
+      .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Escape); })
+      .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
+  return message;
+}
 
 TEST_F(FileInfoDialogTest, AKrdFileOfTheConverterShowsItsHeader) {
   test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities({}));
@@ -174,44 +174,20 @@ TEST_F(FileInfoDialogTest, PlainFilesWithTheirDatesAndTimes) {
 
 TEST_F(FileInfoDialogTest, AMissingFileOrADirectoryGetsTheMessage) {
   std::filesystem::create_directories(Dir() + "sub.dxf");
+  FileSelection record;
+  record.path = Dir() + "*.dxf";
   for (const char* name : {"nothing", "sub", "*"}) {
-    SCOPED_TRACE(name);
-    std::string message;
-    FileSelection record;
-    record.path = Dir() + "*.dxf";
-    DialogScript()
-        .On("FILESELECT",
-            [&](QWidget* d) {
-              Type(d, name);
-              Click(Control(d, kInfoButton));
-            })
-        .On("ALERTBOX4",
-            [&](QWidget* box) {
-              message = TextOf(Control(box, kAlertTextId));
-              Key(box, Qt::Key_Escape);
-            })
-        .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Escape); })
-        .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
     std::string shownName = ToUpperForDisplay(std::string(name)) + ".DXF";
-    EXPECT_EQ(message, "The file\n" + shownName + "\ndoes not exist.");
+    EXPECT_EQ(InfoRefusal(record, name), "The file\n" + shownName + "\ndoes not exist.");
   }
 }
 
 TEST_F(FileInfoDialogTest, ABoxThatCannotBeMadeShowsTheMemoryMessage) {
   test::WriteFile(Dir() + "plan.dxf", "x");
   platform::SetFailingTemplates({"FILEINFO"});
-  std::string message;
   FileSelection record;
   record.path = Dir() + "plan.dxf";
-  DialogScript()
-      .On("FILESELECT", [](QWidget* d) { Click(Control(d, kInfoButton)); })
-      .On("ALERTBOX4",
-          [&](QWidget* box) {
-            message = TextOf(Control(box, kAlertTextId));
-            Key(box, Qt::Key_Escape);
-          })
-      .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Escape); })
-      .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
+  std::string message = InfoRefusal(record, "");
   platform::SetFailingTemplates({});
   EXPECT_EQ(message, kMemoryMessage);
 }

@@ -11,7 +11,6 @@
 
 #include <QListWidget>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 
 #include "gui_support/dialog_driver.h"
@@ -28,8 +27,7 @@ using testing::Key;
 using testing::TextOf;
 using testing::Type;
 
-// The file message about a missing file, and the overwrite question.
-constexpr char kMissingBox[] = "ALERTBOX4";
+// The overwrite question.
 constexpr char kExistsBox[] = "ALERTBOX5";
 
 QListWidget* List(QWidget* dialog, int id) { return qobject_cast<QListWidget*>(Control(dialog, id)); }
@@ -63,6 +61,37 @@ void DoubleClickEntry(QWidget* dialog, int id, const std::string& text) {
 
 std::string Listed(QWidget* dialog) { return TextOf(Control(dialog, kListedDirectoryText)); }
 std::string Field(QWidget* dialog) { return TextOf(Control(dialog, kFileNameField)); }
+
+// Types a name (after choosing "*.*" when allFiles), presses Enter and
+// gives the text of the message box that refuses it; the dialog must still
+// be open after the box, and is then cancelled, leaving record unchanged.
+std::string RefusalOf(FileSelection& record, const char* typed, const char* mask, int mode, bool allFiles = false) {
+  std::string message;
+  bool stayed = false;
+  std::string before = record.path;
+  int result = DialogScript()
+                   .On("FILESELECT",
+                       [&](QWidget* d) {
+                         if (allFiles) Click(Control(d, kAllFilesButton));
+                         Type(d, typed);
+                         Key(d, Qt::Key_Return);
+                       })
+                   .On("ALERTBOX4",
+                       [&](QWidget* box) {
+                         message = TextOf(Control(box, kAlertTextId));
+                         Key(box, Qt::Key_Escape);
+                       })
+                   .On("FILESELECT",
+                       [&](QWidget* d) {
+                         stayed = d->isVisible();
+                         Key(d, Qt::Key_Escape);
+                       })
+                   .Run([&] { return SelectFile(nullptr, "t", record, mask, mode); });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(record.path, before);
+  return message;
+}
 
 TEST(FileSelectionNames, MasksAndExtensions) {
   struct Match {
@@ -113,23 +142,12 @@ TEST(FileSelectionMemory, ADialogThatCannotBeMadeShowsTheMemoryMessage) {
 class FileSelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    hadHome_ = home != nullptr;
-    if (hadHome_) savedHome_ = home;
     std::filesystem::create_directories(Home());
-    ::setenv("HOME", Home().c_str(), 1);
     std::filesystem::create_directories(Dxf() + "sub/deeper");
     std::filesystem::create_directories(Dxf() + "Other");
     std::filesystem::create_directories(Dxf() + ".hidden_dir");
     for (const char* name : {"plan.DXF", "Upper.Dxf", "b.dxf", "notes.txt", ".hidden.dxf", "sub/inner.dxf"}) {
       test::WriteFile(Dxf() + name, "0\nEOF\n");
-    }
-  }
-  void TearDown() override {
-    if (hadHome_) {
-      ::setenv("HOME", savedHome_.c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
     }
   }
 
@@ -145,10 +163,7 @@ class FileSelectionTest : public ::testing::Test {
   }
 
   test::TempDir tree_;
-
- private:
-  std::string savedHome_;
-  bool hadHome_ = false;
+  test::ScopedEnvironment home_{"HOME", Home()};
 };
 
 TEST_F(FileSelectionTest, ListsMatchingFilesDirectoriesAndDrives) {
@@ -181,27 +196,8 @@ TEST_F(FileSelectionTest, ListsMatchingFilesDirectoriesAndDrives) {
 }
 
 TEST_F(FileSelectionTest, AMaskNameIsRefusedInModeZeroAndTheDialogStays) {
-  std::string message;
-  bool openAfterMessage = false;
   FileSelection record = Record(Dxf());
-  FileSelection before = record;
-  int result = DialogScript()
-                   .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Return); })
-                   .On(kMissingBox,
-                       [&](QWidget* box) {
-                         message = TextOf(Control(box, kAlertTextId));
-                         Key(box, Qt::Key_Escape);
-                       })
-                   .On("FILESELECT",
-                       [&](QWidget* d) {
-                         openAfterMessage = d->isVisible();
-                         Key(d, Qt::Key_Escape);
-                       })
-                   .Run([&] { return SelectFile(nullptr, "Source", record, kSourceMask, kSelectExistingFile); });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(message, "The file\n*.DXF\ndoes not exist.");
-  EXPECT_TRUE(openAfterMessage);
-  EXPECT_EQ(record.path, before.path);
+  EXPECT_EQ(RefusalOf(record, "", kSourceMask, kSelectExistingFile), "The file\n*.DXF\ndoes not exist.");
 }
 
 // A typed name, completed and checked by mode and mask.
@@ -247,23 +243,9 @@ TEST_F(FileSelectionTest, TypedNamesCompletedByTheMask) {
 
 // What is typed is one name: a directory in it is not followed.
 TEST_F(FileSelectionTest, ATypedPathIsNotFollowed) {
-  std::string message;
   FileSelection record = Record(Dxf());
-  int result = DialogScript()
-                   .On("FILESELECT",
-                       [](QWidget* d) {
-                         Type(d, "sub/inner");
-                         Key(d, Qt::Key_Return);
-                       })
-                   .On(kMissingBox,
-                       [&](QWidget* box) {
-                         message = TextOf(Control(box, kAlertTextId));
-                         Key(box, Qt::Key_Return);
-                       })
-                   .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Escape); })
-                   .Run([&] { return SelectFile(nullptr, "t", record, kSourceMask, kSelectExistingFile); });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(message, "The file\nINNER.DXF\ndoes not exist.");
+  EXPECT_EQ(RefusalOf(record, "sub/inner", kSourceMask, kSelectExistingFile), "The file\nINNER.DXF\ndoes not exist.");
+  EXPECT_EQ(RefusalOf(record, "../dxf/b", kTargetMask, kSelectFileToWrite), "The file\nB.KRD\ncannot be created.");
 }
 
 TEST_F(FileSelectionTest, OverwriteQuestionForAnExistingTarget) {
@@ -296,23 +278,8 @@ TEST_F(FileSelectionTest, OverwriteQuestionForAnExistingTarget) {
     EXPECT_EQ(record.path, agree ? Dxf() + "plan.KRD" : Dxf() + "*.dxf");
   }
   // A directory cannot be the file to write.
-  std::string message;
   FileSelection record = Record(Dxf());
-  DialogScript()
-      .On("FILESELECT",
-          [](QWidget* d) {
-            Click(Control(d, kAllFilesButton));
-            Type(d, "sub");
-            Key(d, Qt::Key_Return);
-          })
-      .On(kMissingBox,
-          [&](QWidget* box) {
-            message = TextOf(Control(box, kAlertTextId));
-            Key(box, Qt::Key_Return);
-          })
-      .On("FILESELECT", [](QWidget* d) { Key(d, Qt::Key_Escape); })
-      .Run([&] { return SelectFile(nullptr, "t", record, kTargetMask, kSelectFileToWrite); });
-  EXPECT_EQ(message, "The file\nSUB\ncannot be created.");
+  EXPECT_EQ(RefusalOf(record, "sub", kTargetMask, kSelectFileToWrite, true), "The file\nSUB\ncannot be created.");
 }
 
 TEST_F(FileSelectionTest, MovingThroughDirectoriesAndDrives) {

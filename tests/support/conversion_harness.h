@@ -33,6 +33,21 @@ class TempDir {
   std::string path_;
 };
 
+// Sets an environment variable (and the time zone, for TZ) while the
+// object lives; the old value, or its absence, comes back after.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool hadValue_ = false;
+};
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
