@@ -2,16 +2,13 @@
 // for a look (`--show-dialog NAME`), optionally saving a picture of it
 // (`--screenshot FILE.png`), which scripts/screenshots uses.
 //
-// dxfkrd-gui --show-dialog PARAM1|ALERTBOX1..6|ABOUTBOX [--settings FILE] [--screenshot FILE]
-// dxfkrd-gui --show-dialog FILESELECT [DIR] [--mode N] [--mask MASK] [--screenshot FILE]
-// dxfkrd-gui --show-dialog FILEINFO|FILEINFOEXTRA FILE [--screenshot FILE]
+// dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE]
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed. FILESELECT opens in DIR (or a path whose name part fills the
-// edit field; default the home directory) and prints the chosen path; it
-// exits with 1 when cancelled. FILEINFO shows any file, FILEINFOEXTRA a
-// file of the drafting program's own kinds.
+// pressed; FILESELECT [DIRECTORY] picks an existing DXF file and prints its
+// path; FILEINFO and FILEINFOEXTRA show the information about the file
+// ARGUMENT.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -20,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "krd/cp1252.h"
@@ -28,11 +26,11 @@
 #include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
-#include "shell/directory_listing.h"
-#include "shell/file_info_dialog.h"
+#include "shell/file_info.h"
+#include "shell/file_info_box.h"
 #include "shell/file_selection.h"
-#include "shell/message_boxes.h"
 #include "shell/path_operations.h"
+#include "shell/message_boxes.h"
 
 namespace {
 
@@ -47,24 +45,20 @@ constexpr char kFrameColour[] = "#2f4f7f";
 
 struct Options {
   std::string dialog;
+  std::string argument;
   std::string settingsFile;
   std::string screenshot;
-  std::string path;  // FILESELECT, FILEINFO, FILEINFOEXTRA
-  int selectionMode = kSelectExistingFile;
-  std::string mask = kSourceMask;
 };
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "Usage: dxfkrd-gui --show-dialog NAME [PATH] [options]\n"
+               "Usage: dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE.png]\n"
                "Opens one dialog of the desktop program on its own.\n"
                "\n"
                "  --show-dialog NAME  PARAM1, ALERTBOX1 .. ALERTBOX6, ABOUTBOX,\n"
-               "                      FILESELECT [DIR], FILEINFO FILE or FILEINFOEXTRA FILE\n"
+               "                      FILESELECT [DIRECTORY] (prints the chosen file),\n"
+               "                      FILEINFO FILE or FILEINFOEXTRA FILE\n"
                "  --settings FILE     the settings file PARAM1 edits (default: the shared one)\n"
-               "  --mode N            FILESELECT: 0 an existing file (default), 1 a file to\n"
-               "                      write, 2 a directory\n"
-               "  --mask MASK         FILESELECT: the files listed (default *.DXF)\n"
                "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
 }
 
@@ -78,14 +72,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.settingsFile = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
-    } else if (arg == "--mode" && hasValue) {
-      std::string mode = argv[++i];
-      if (mode != "0" && mode != "1" && mode != "2") return false;
-      options.selectionMode = mode[0] - '0';
-    } else if (arg == "--mask" && hasValue) {
-      options.mask = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && !options.dialog.empty() && options.path.empty()) {
-      options.path = arg;
+    } else if (!options.dialog.empty() && options.argument.empty() && arg.rfind("--", 0) != 0) {
+      options.argument = arg;
     } else {
       return false;
     }
@@ -145,47 +133,6 @@ int ShowParameterDialog(const Options& options) {
   return SaveSettings(path, dialog.workingSettings, messages) == 1 ? 0 : kExitFailure;
 }
 
-// The selection starts in the directory given (its name part, if any, in
-// the edit field), else in the home directory with the mask.
-int ShowFileSelection(const Options& options) {
-  FileSelection selection;
-  std::string start = options.path.empty() ? HomeDirectory() : options.path;
-  if (KindOfPath(start) == PathKind::kDirectory) start = JoinPath(start, ToLowerForDisplay(options.mask));
-  selection.directory = SplitPath(start, PathCase::kKeep).directory;
-  selection.path = start;
-  std::string title = "File selection box";
-  if (SelectFile(nullptr, title, selection, options.mask, options.selectionMode) != 1) return kExitFailure;
-  std::printf("%s\n", selection.path.c_str());
-  return 0;
-}
-
-// One of the information boxes for a file, as "&Info..." shows it.
-int ShowFileInfoBox(const Options& options) {
-  FileInfo info;
-  FileInfoRead read = ReadFileInfo(options.path, info);
-  if (read != FileInfoRead::kRead) {
-    ShowFileMessage(nullptr, options.path, read == FileInfoRead::kCannotOpen ? kFileDoesNotExist : kFileIsFaulty);
-    return kExitFailure;
-  }
-  bool extra = options.dialog == "FILEINFOEXTRA";
-  if (extra && info.kind == FileInfoKind::kPlain) {
-    std::fprintf(stderr, "dxfkrd-gui: %s is not a drawing, library, symbol or info file\n", options.path.c_str());
-    return kExitFailure;
-  }
-  if (!extra) info.kind = FileInfoKind::kPlain;
-  FileInfoBox box;
-  FillFileInfoBox(info, Utf8ToCp1252(FileNamePart(options.path, PathCase::kKeep)), box);
-  int result = platform::RunDialog(nullptr, FileInfoTemplateName(box.kind),
-                                   [&box](platform::Dialog& dialog, const platform::DialogMessage& message) {
-                                     return FILEINFOMANAGE(dialog, message, box);
-                                   });
-  if (result == platform::kDialogNotCreated) {
-    ShowMemoryMessage(nullptr);
-    return kExitFailure;
-  }
-  return 0;
-}
-
 // A sample message for each box.
 struct SampleBox {
   const char* name;
@@ -201,6 +148,41 @@ const SampleBox kSampleBoxes[] = {
     {"ALERTBOX5", {"\nContinue conversion\nwith next file?", kButtonYes, kButtonNo, 0, 1}, false},
     {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
 };
+
+// Picks an existing DXF file in directory (default: the working
+// directory) and prints its path.
+int ShowFileSelection(const Options& options) {
+  FileSelection record;
+  std::string directory = options.argument;
+  if (directory.empty()) directory = std::filesystem::current_path().string();
+  if (directory.back() != '/') directory += '/';
+  record.directory = directory;
+  record.path = directory + "*.dxf";
+  if (SelectFile(nullptr, "Select DXF file", record, "*.DXF", kSelectExistingFile) != 1) return kExitFailure;
+  std::printf("%s\n", record.path.c_str());
+  return 0;
+}
+
+// The information box of one file, in the template the name asks for.
+int ShowFileInformation(const Options& options) {
+  FileInfo info;
+  if (ReadFileInfo(options.argument, info) != FileInfoRead::kRead) {
+    ShowFileMessage(nullptr, options.argument, kFileDoesNotExist);
+    return kExitFailure;
+  }
+  FileInfoBox box;
+  box.name = Utf8ToCp1252(FileNamePart(options.argument, PathCase::kKeep));
+  box.length = FileLengthText(info.size);
+  box.date = FormatFileTime(info.modified, kFileDateTemplate);
+  box.time = FormatFileTime(info.modified, kFileTimeTemplate);
+  box.kind = options.dialog == "FILEINFO" ? FileInfoKind::kPlain : info.kind;
+  box.header = info.header;
+  int result = platform::RunDialog(nullptr, options.dialog, [&box](platform::Dialog& dialog,
+                                                                   const platform::DialogMessage& message) {
+    return FILEINFOMANAGE(dialog, message, box);
+  });
+  return result == platform::kDialogNotCreated ? kExitFailure : 0;
+}
 
 int ShowSampleBox(const SampleBox& sample) {
   const AlertBox& b = sample.box;
@@ -228,13 +210,7 @@ int main(int argc, char** argv) {
 
   if (options.dialog == "PARAM1") return ShowParameterDialog(options);
   if (options.dialog == "FILESELECT") return ShowFileSelection(options);
-  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") {
-    if (options.path.empty()) {
-      PrintUsage(stderr);
-      return kExitUsage;
-    }
-    return ShowFileInfoBox(options);
-  }
+  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") return ShowFileInformation(options);
   if (options.dialog == "ABOUTBOX") {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;

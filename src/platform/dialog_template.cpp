@@ -41,7 +41,7 @@ constexpr NamedStyle kStyles[] = {
     {"POPUP", kStylePopup},           {"CAPTION", kStyleCaption},
     {"VISIBLE", kStyleVisible},       {"CLIPSIBLINGS", kStyleClipSiblings},
     {"SYSMENU", kStyleSystemMenu},    {"NOTIFY", kStyleNotify},
-    {"LOWERCASE", kStyleLowerCase},   {"WORDWRAP", kStyleWordWrap},
+    {"LOWERCASE", kStyleLowerCase},
 };
 
 // Splits a line into words; a word in double quotes may hold blanks and

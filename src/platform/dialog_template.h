@@ -52,7 +52,6 @@ enum StyleFlag : uint32_t {
   kStyleSystemMenu = 1u << 8,    // SYSMENU: a close box on the caption
   kStyleNotify = 1u << 9,        // NOTIFY: a list box reports selection and double click
   kStyleLowerCase = 1u << 10,    // LOWERCASE: an edit field turns typed letters to lower case
-  kStyleWordWrap = 1u << 11,     // WORDWRAP: a left-aligned text breaks into lines at words
 };
 
 struct ControlTemplate {

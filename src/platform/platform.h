@@ -109,11 +109,6 @@ int ListSelection(Dialog& dialog, int id);
 // The first visible entry of a list box.
 int ListTopIndex(Dialog& dialog, int id);
 void SetListTopIndex(Dialog& dialog, int id, int index);
-// An entry that carries data beside its text (a file's real name behind
-// the name shown): added as AddListEntry adds it; ListEntryData gives the
-// data, or empty for an entry without any.
-int AddListEntry(Dialog& dialog, int id, std::string_view text, std::string_view data);
-std::string ListEntryData(Dialog& dialog, int id, int index);
 
 // Selects the characters start to end - 1 of an edit field (end beyond the
 // text: to its end).

@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QDialog>
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +52,10 @@ constexpr char kControlNameFormat[] = "control%1";
 // opened list.
 constexpr int kDropDownFieldUnits = 12;
 constexpr int kDropDownEntryUnits = 8;
+// Dialog units of one entry of a list box, and the height from which a
+// text control holds several lines.
+constexpr int kListEntryUnits = 8;
+constexpr int kTwoLineUnits = 16;
 
 std::vector<DialogTemplate>& Templates() {
   static std::vector<DialogTemplate> templates;
@@ -116,27 +119,44 @@ class PictureControl : public QWidget {
   QIcon icon_;
 };
 
-// An edit field that turns every letter typed into lower case; a text the
-// program sets keeps its case (a file name as it is on disk).
-class LowerCaseEdit : public QLineEdit {
+// Turns every letter typed into an edit field into lower case; the
+// program's own texts keep their case.
+class LowerCaseInput : public QObject {
  public:
-  using QLineEdit::QLineEdit;
+  using QObject::QObject;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    QString lower = event->text().toLower();
-    if (lower == event->text()) {
-      QLineEdit::keyPressEvent(event);
-      return;
-    }
-    QKeyEvent lowered(event->type(), event->key(), event->modifiers(), lower, event->isAutoRepeat(),
-                      static_cast<ushort>(event->count()));
-    QLineEdit::keyPressEvent(&lowered);
-    event->setAccepted(lowered.isAccepted());
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QString text = key->text();
+    if (text.isEmpty() || text == text.toLower() || !text.at(0).isPrint()) return false;
+    static_cast<QLineEdit*>(watched)->insert(text.toLower());
+    return true;
   }
 };
 
 class DialogWidget;
+
+constexpr char kPendingTopProperty[] = "pendingTop";
+
+// Makes entry index the first visible one; with one entry per step of the
+// scroll bar its value is the first visible row.
+void ScrollToTop(QListWidget* list, int index) {
+  list->doItemsLayout();
+  list->verticalScrollBar()->setValue(index);
+}
+
+// Scrolls the lists whose first visible entry was set before they were
+// shown.
+void ApplyPendingTops(QWidget* window) {
+  for (QListWidget* list : window->findChildren<QListWidget*>()) {
+    QVariant pending = list->property(kPendingTopProperty);
+    if (!pending.isValid()) continue;
+    list->setProperty(kPendingTopProperty, QVariant());
+    ScrollToTop(list, pending.toInt());
+  }
+}
 
 }  // namespace
 
@@ -283,7 +303,8 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
                                  : c.kind == ControlKind::kRightText ? Qt::AlignRight
                                                                      : Qt::AlignHCenter;
       label->setAlignment(horizontal | Qt::AlignTop);
-      label->setWordWrap(c.kind == ControlKind::kCentredText || (c.style & kStyleWordWrap));
+      // Texts break at words where their control has room for more lines.
+      label->setWordWrap(c.kind == ControlKind::kCentredText || c.height >= kTwoLineUnits);
       return label;
     }
     case ControlKind::kGroupBox: return new QGroupBox(text, parent);
@@ -304,7 +325,8 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
       return radio;
     }
     case ControlKind::kEdit: {
-      QLineEdit* edit = c.style & kStyleLowerCase ? new LowerCaseEdit(parent) : new QLineEdit(parent);
+      auto* edit = new QLineEdit(parent);
+      if (c.style & kStyleLowerCase) edit->installEventFilter(new LowerCaseInput(edit));
       QObject::connect(edit, &QLineEdit::textChanged, [&dialog, id] { dialog.Command(id, kEditChange); });
       return edit;
     }
@@ -319,13 +341,11 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
     case ControlKind::kListBox: {
       auto* list = new QListWidget(parent);
       list->setUniformItemSizes(true);
-      // As a list box of the templates: no horizontal scroll bar, long
-      // entries are cut at the right.
-      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      // A scroll bar when the entries need one, as a list box with VSCROLL
-      // shows it; without VSCROLL none.
+      list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+      // A scroll bar when the entries need one, as the system's lists have.
       list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAsNeeded
                                                                       : Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       if (c.style & kStyleNotify) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [&dialog, id] {
           if (dialog.silent_ == 0) dialog.Command(id, kSelectionChange);
@@ -404,6 +424,7 @@ void BuildDialog(Dialog& dialog, QWidget* owner) {
       dialog.controls_[c.id] = widget;
     }
     if (c.kind == ControlKind::kEdit) widget->installEventFilter(focusFilter);
+    if (c.kind == ControlKind::kListBox) widget->setProperty("entryHeight", units.Y(kListEntryUnits));
     if (c.kind == ControlKind::kDropDownList) {
       int entries = (c.height - kDropDownFieldUnits + kDropDownEntryUnits / 2) / kDropDownEntryUnits;
       static_cast<QComboBox*>(widget)->setMaxVisibleItems(std::max(1, entries));
@@ -500,7 +521,12 @@ int RunDialog(WindowHandle owner, std::string_view templateName, const DialogPro
   RunningDialogs().push_back(&dialog);
   bool giveFocus = dialog.Deliver({MessageKind::kInitialise, 0, 0});
   if (giveFocus && !dialog.focusSet_ && !dialog.ended_) GiveFocusToFirstTabStop(dialog);
-  if (!dialog.ended_) window->exec();
+  if (!dialog.ended_) {
+    window->show();
+    ApplyPendingTops(window.get());
+    // The messages of showing it may already have ended it.
+    if (!dialog.ended_) window->exec();
+  }
   dialog.ended_ = true;
   RunningDialogs().pop_back();
   return dialog.result_;
@@ -568,11 +594,8 @@ void ClearList(Dialog& dialog, int id) {
   --dialog.silent_;
 }
 
-int AddListEntry(Dialog& dialog, int id, std::string_view text) { return AddListEntry(dialog, id, text, {}); }
-
-int AddListEntry(Dialog& dialog, int id, std::string_view text, std::string_view data) {
+int AddListEntry(Dialog& dialog, int id, std::string_view text) {
   QString qtext = FromAnsi(text);
-  QByteArray qdata(data.data(), static_cast<qsizetype>(data.size()));
   QWidget* widget = Control(dialog, id);
   const ControlTemplate* c = FindControlTemplate(dialog.template_, id);
   bool sorted = c != nullptr && (c->style & kStyleSorted);
@@ -586,11 +609,12 @@ int AddListEntry(Dialog& dialog, int id, std::string_view text, std::string_view
   int index = -1;
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     index = placeOf(combo->count(), [combo](int i) { return combo->itemText(i); });
-    combo->insertItem(index, qtext, qdata);
+    combo->insertItem(index, qtext);
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     index = placeOf(list->count(), [list](int i) { return list->item(i)->text(); });
     auto* item = new QListWidgetItem(qtext);
-    item->setData(Qt::UserRole, qdata);
+    // One entry per character height, as the template's height counts them.
+    item->setSizeHint(QSize(1, list->property("entryHeight").toInt()));
     list->insertItem(index, item);
   }
   --dialog.silent_;
@@ -613,17 +637,6 @@ std::string ListEntryText(Dialog& dialog, int id, int index) {
   return {};
 }
 
-std::string ListEntryData(Dialog& dialog, int id, int index) {
-  QByteArray data;
-  if (auto* combo = qobject_cast<QComboBox*>(Control(dialog, id))) {
-    if (index >= 0 && index < combo->count()) data = combo->itemData(index).toByteArray();
-  }
-  if (auto* list = qobject_cast<QListWidget*>(Control(dialog, id))) {
-    if (index >= 0 && index < list->count()) data = list->item(index)->data(Qt::UserRole).toByteArray();
-  }
-  return data.toStdString();
-}
-
 void SelectListEntry(Dialog& dialog, int id, int index) {
   ++dialog.silent_;
   if (auto* combo = qobject_cast<QComboBox*>(Control(dialog, id))) {
@@ -639,8 +652,8 @@ void SelectListEntry(Dialog& dialog, int id, int index) {
 int ListSelection(Dialog& dialog, int id) {
   if (auto* combo = qobject_cast<QComboBox*>(Control(dialog, id))) return combo->currentIndex();
   if (auto* list = qobject_cast<QListWidget*>(Control(dialog, id))) {
-    QListWidgetItem* item = list->currentItem();
-    return item != nullptr && item->isSelected() ? list->row(item) : -1;
+    QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
   }
   return -1;
 }
@@ -655,17 +668,13 @@ int ListTopIndex(Dialog& dialog, int id) {
 void SetListTopIndex(Dialog& dialog, int id, int index) {
   auto* list = qobject_cast<QListWidget*>(Control(dialog, id));
   if (list == nullptr || index < 0 || index >= list->count()) return;
-  // One entry per step of the scroll bar: the value is the first visible row.
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list->verticalScrollBar()->setValue(index);
-  // A list not shown yet has no scroll range: the position is taken again
-  // once the dialog is on the screen.
+  // A list not shown yet has no scroll range: the entry goes to the top
+  // when the dialog is shown.
   if (!list->isVisible()) {
-    QPointer<QListWidget> later(list);
-    QTimer::singleShot(0, list, [later, index] {
-      if (later != nullptr && index < later->count()) later->verticalScrollBar()->setValue(index);
-    });
+    list->setProperty(kPendingTopProperty, index);
+    return;
   }
+  ScrollToTop(list, index);
 }
 
 void SelectEditText(Dialog& dialog, int id, int start, int end) {

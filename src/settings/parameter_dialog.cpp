@@ -113,7 +113,7 @@ void Confirm(Dialog& dialog, ParameterDialog& state) {
   if (check == ParameterCheck::kIncorrectInput) {
     CheckInput(owner, InvalidNumber);
   } else {
-    ShowAlert(owner, ParameterCheckMessage(check), kButtonCancel, kButtonNone, kButtonNone, 1);
+    ShowAlert(owner, ParameterCheckMessage(check), kButtonCancel, kButtonNone, kButtonNone, kDefaultFirstButton);
   }
   int field = refused == ParameterField::kPageWidth    ? kPageWidthField
               : refused == ParameterField::kPageHeight ? kPageHeightField
@@ -149,7 +149,7 @@ void ShowPageSize(Dialog& dialog, ParameterDialog& state) {
 int CheckInput(platform::WindowHandle owner, double value) {
   if (value != InvalidNumber) return 1;
   ShowAlert(owner, ParameterCheckMessage(ParameterCheck::kIncorrectInput), kButtonCancel, kButtonNone,
-            kButtonNone, 1);
+            kButtonNone, kDefaultFirstButton);
   return 0;
 }
 

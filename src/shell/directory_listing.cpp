@@ -1,4 +1,4 @@
-// The directory listing of the file selection.
+// Listing directories for the file selection dialog.
 #include "shell/directory_listing.h"
 
 #include <dirent.h>
@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "shell/path_operations.h"
 
@@ -16,113 +14,113 @@ namespace dxfkrd {
 
 namespace {
 
-constexpr char kParentEntry[] = "[..]";
-constexpr char kRootDirectory[] = "/";
+constexpr char kAllFiles[] = "*.*";
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// Case-blind equality of two characters as the lists show names.
+bool SameLetter(char a, char b) {
+  return a == b || ToLowerForDisplay(std::string(1, a)) == ToLowerForDisplay(std::string(1, b));
+}
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
+bool Match(const char* name, const char* mask) {
+  while (*mask != '\0') {
+    if (*mask == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (Match(rest, mask + 1)) return true;
+        if (*rest == '\0') return false;
+      }
+    }
+    if (*name == '\0' || (*mask != '?' && !SameLetter(*name, *mask))) return false;
+    ++name;
+    ++mask;
+  }
+  return *name == '\0';
+}
+
+struct DirectoryCloser {
+  DIR* dir;
+  ~DirectoryCloser() {
+    if (dir != nullptr) ::closedir(dir);
+  }
 };
 
-// Glob matching of already case-folded texts, with backtracking to the
-// last "*".
-bool MatchFolded(const std::string& name, const std::string& mask) {
-  std::size_t n = 0;
-  std::size_t m = 0;
-  std::size_t starMask = std::string::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-    } else if (starMask != std::string::npos) {
-      m = starMask + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+bool IsDirectory(const std::string& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
-  if (mask == "*.*" || mask == "*") return true;
-  return MatchFolded(ToLowerForDisplay(name), ToLowerForDisplay(mask));
-}
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || IsSeparator(directory.back())) return directory + name;
-  return directory + "/" + name;
-}
-
-PathKind KindOfPath(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PathKind::kMissing;
-  if (S_ISREG(st.st_mode)) return PathKind::kFile;
-  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
-  return PathKind::kOther;
+  if (mask == kAllFiles) return true;
+  return Match(name.c_str(), mask.c_str());
 }
 
 bool ListDirectory(const std::string& directory, const std::string& mask, DirectoryListing& listing) {
-  listing = DirectoryListing{};
-  std::string opened = directory.empty() ? std::string(".") : directory;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(opened.c_str()));
-  if (!dir) return false;
-  listing.directories.push_back(kParentEntry);
-  while (dirent* entry = ::readdir(dir.get())) {
+  listing.files.clear();
+  listing.directories.assign(1, kParentEntry);
+  DirectoryCloser dir{::opendir(directory.c_str())};
+  if (dir.dir == nullptr) return false;
+  while (const dirent* entry = ::readdir(dir.dir)) {
     std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
-    PathKind kind = KindOfPath(JoinPath(directory, name));
-    if (kind == PathKind::kDirectory) {
+    struct stat status{};
+    if (::stat((directory + name).c_str(), &status) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
       listing.directories.push_back("[" + name + "]");
-    } else if (kind == PathKind::kFile && MatchesMask(name, mask)) {
+    } else if (S_ISREG(status.st_mode) && MatchesMask(name, mask)) {
       listing.files.push_back(name);
     }
   }
   return true;
 }
 
+std::vector<std::string> DriveEntries() { return {kRootDriveEntry, kHomeDriveEntry}; }
+
 std::string HomeDirectory() {
   std::string home;
-  const char* variable = std::getenv("HOME");
-  if (variable != nullptr && variable[0] == '/') {
-    home = variable;
-  } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                              entry->pw_dir[0] == '/') {
-    home = entry->pw_dir;
-  } else {
-    home = kRootDirectory;
+  if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
+    home = env;
+  } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+    home = user->pw_dir;
   }
-  if (!IsSeparator(home.back())) home += '/';
+  if (home.empty() || !IsDirectory(home)) return "/";
+  if (home.back() != '/') home += '/';
   return home;
 }
 
-std::vector<std::string> DriveEntries() {
-  std::vector<std::string> drives{kRootDriveEntry};
-  if (HomeDirectory() != kRootDirectory) drives.push_back(kHomeDriveEntry);
-  return drives;
+std::string DriveDirectory(const std::string& entry) {
+  if (entry == kRootDriveEntry) return "/";
+  if (entry == kHomeDriveEntry) return HomeDirectory();
+  return {};
 }
 
-std::string FindNameIgnoringCase(const std::string& directory, const std::string& name) {
-  if (KindOfPath(JoinPath(directory, name)) != PathKind::kMissing) return name;
-  std::string opened = directory.empty() ? std::string(".") : directory;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(opened.c_str()));
-  if (!dir) return name;
-  std::string folded = ToLowerForDisplay(name);
+std::string ParentDirectory(const std::string& directory) {
+  if (directory.size() <= 1) return directory;
+  std::size_t slash = directory.rfind('/', directory.size() - 2);
+  if (slash == std::string::npos) return directory;
+  return directory.substr(0, slash + 1);
+}
+
+std::string ExistingNameIgnoringCase(const std::string& directory, const std::string& name) {
+  if (RegularFileExists(directory + name)) return name;
+  DirectoryCloser dir{::opendir(directory.c_str())};
+  if (dir.dir == nullptr) return name;
+  std::string wanted = ToLowerForDisplay(name);
   std::string found;
-  while (dirent* entry = ::readdir(dir.get())) {
+  int matches = 0;
+  while (const dirent* entry = ::readdir(dir.dir)) {
     std::string candidate = entry->d_name;
-    if (ToLowerForDisplay(candidate) != folded) continue;
-    if (found.empty() || candidate < found) found = candidate;
+    if (ToLowerForDisplay(candidate) == wanted && RegularFileExists(directory + candidate)) {
+      found = candidate;
+      ++matches;
+    }
   }
-  return found.empty() ? name : found;
+  return matches == 1 ? found : name;
+}
+
+bool RegularFileExists(const std::string& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace dxfkrd

@@ -1,8 +1,9 @@
-// The directory listing behind the file selection's three lists: the files
-// of a directory that match a mask, its subdirectories with the parent
-// entry, and the "drives" (the file-system root and the home directory),
-// each in the entry form the lists show. Names keep their bytes as they
-// are on disk; hidden names (starting with ".") are left out.
+// The listing of a directory for the file selection dialog, as the lists
+// show it: the files that match a mask, the subdirectories with the parent
+// entry "[..]", and the "drives", which on this system are the file-system
+// root "[-/-]" and the home directory "[-~-]". Names are the bytes on disk
+// (UTF-8 as a rule); masks match without regard to case, and hidden files
+// and directories (a name starting with ".") are left out.
 #pragma once
 
 #include <string>
@@ -10,42 +11,43 @@
 
 namespace dxfkrd {
 
-struct DirectoryListing {
-  std::vector<std::string> files;        // plan.dxf
-  std::vector<std::string> directories;  // [..] first, then [sub]
-};
-
-// Lists directory (with or without its trailing separator) into listing:
-// regular files (also through symbolic links) matching mask, and
-// directories. False, with listing empty, when the directory cannot be
-// read.
-bool ListDirectory(const std::string& directory, const std::string& mask, DirectoryListing& listing);
-
-// True when name matches mask without regard to case: "*" any run of
-// characters, "?" one character; "*.*" matches every name, also one
-// without a dot.
-bool MatchesMask(const std::string& name, const std::string& mask);
-
-// The drive entries: "[-/-]" for the root and "[-~-]" for the home
-// directory (left out when the home directory is the root).
+inline constexpr char kParentEntry[] = "[..]";
 inline constexpr char kRootDriveEntry[] = "[-/-]";
 inline constexpr char kHomeDriveEntry[] = "[-~-]";
+
+// True when name matches mask ("*" any run, "?" one character, letters
+// without regard to case); "*.*" matches every name, as on the original
+// system.
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+struct DirectoryListing {
+  std::vector<std::string> files;        // names of regular files matching the mask
+  std::vector<std::string> directories;  // "[..]" and "[name]" of each subdirectory
+};
+
+// Lists directory (ending with "/"). False when it cannot be read; then
+// the listing holds only "[..]".
+bool ListDirectory(const std::string& directory, const std::string& mask, DirectoryListing& listing);
+
+// The drive entries, root first.
 std::vector<std::string> DriveEntries();
 
-// The user's home directory with its trailing "/": $HOME when it is set to
-// an absolute path, else the password database's entry, else "/".
+// The home directory with a trailing "/" ("/" when it cannot be told).
 std::string HomeDirectory();
 
-// directory (ending in a separator) joined with name.
-std::string JoinPath(const std::string& directory, const std::string& name);
+// The directory a drive entry stands for ("/" or the home directory), or
+// "" for any other text.
+std::string DriveDirectory(const std::string& entry);
 
-// What a path names.
-enum class PathKind { kMissing, kFile, kDirectory, kOther };
-PathKind KindOfPath(const std::string& path);
+// The directory one level up: /a/b/ gives /a/, /a/ gives /, and the root
+// stays the root.
+std::string ParentDirectory(const std::string& directory);
 
-// The name of an entry of directory that equals name without regard to
-// case; name itself when it exists as it is or no entry matches. Among
-// several matches the first in byte order is taken.
-std::string FindNameIgnoringCase(const std::string& directory, const std::string& name);
+// name as it lies in directory: name itself when that exists, else the one
+// entry whose name differs from it only in case, else name.
+std::string ExistingNameIgnoringCase(const std::string& directory, const std::string& name);
+
+// True when path names an existing regular file (nothing is opened).
+bool RegularFileExists(const std::string& path);
 
 }  // namespace dxfkrd

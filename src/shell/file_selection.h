@@ -1,19 +1,13 @@
-// The program's own file selection dialog "FILESELECT": the files of the
-// listed directory that match a mask, its subdirectories and the "drives"
-// side by side, an edit field for the name and the listed directory above.
-// It picks an existing file, names a file to be written (asking before an
-// existing one is replaced) or picks a directory. Each use passes a
-// remembered FileSelection, so that the dialog opens where the user was
-// last time on that side; the record carries the result back.
+// The file selection dialog "FILESELECT": the files of a directory that
+// match a mask, its subdirectories and the drives in three lists, a name
+// typed or picked, and the listed directory. It picks an existing file, a
+// file to be written (asking before an existing one is overwritten) or a
+// directory, and opens where the caller's record was left last time.
 //
-// Paths are native (UTF-8 bytes as they are on disk, "/" separators); a
-// DOS-form path ("c:\dxf\") splits as well. Texts shown in the dialog are
-// Windows ANSI; a name the 8-bit texts cannot hold is shown with a
-// stand-in character and still chosen by its real bytes.
-//
-// Entries of the lists: a file as its name (plan.dxf), a directory as its
-// name in brackets ([sub], the parent [..]), a drive as "[-/-]" for the
-// file-system root and "[-~-]" for the home directory.
+// On this system the lists come from directory_listing.h; paths are native
+// ("/" separated, case kept) and names are the bytes on disk: a name the
+// 8-bit texts cannot hold is shown with a stand-in character and still
+// used by its real bytes. A typed name is a plain name, never a path.
 #pragma once
 
 #include <cstdint>
@@ -24,37 +18,23 @@
 
 namespace dxfkrd {
 
-// What the caller keeps from one use to the next.
+// What a caller keeps from one use of the dialog to the next.
 struct FileSelection {
-  // The standard directory, where "&Standard" goes; never changed by the
-  // dialog.
-  std::string directory;
-  // On entry, a full path whose directory part is where the dialog opens
-  // and whose name part fills the edit field (it may be a mask such as
-  // "*.dxf"); on confirmation, the chosen full path, or in directory mode
-  // the chosen directory with its trailing separator.
-  std::string path;
-  // The first visible entries of the file and the directory list, saved on
-  // confirmation and restored when the dialog shows the current directory.
-  int16_t fileListTop = 0;
+  std::string directory;  // the standard directory ("&Standard"), ending with "/"
+  std::string path;       // the directory where it opens and the name (or mask) it shows
+  int16_t fileListTop = 0;  // first visible entries of the file and directory lists
   int16_t dirListTop = 0;
 };
 
-// What is chosen, and the check on confirmation.
 enum SelectionMode : int {
-  kSelectExistingFile = 0,  // the file must exist
-  kSelectFileToWrite = 1,   // an existing file is replaced only if the user agrees
-  kSelectDirectory = 2,     // a directory; the name is dropped
+  kSelectExistingFile = 0,
+  kSelectFileToWrite = 1,
+  kSelectDirectory = 2,
 };
-
-// The callers' masks and the mask of the second radio button.
-inline constexpr char kSourceMask[] = "*.DXF";
-inline constexpr char kTargetMask[] = "*.KRD";
-inline constexpr char kAllFilesMask[] = "*.*";
 
 // Controls of the dialog.
 inline constexpr int kFileNameField = 200;
-inline constexpr int kListedDirectoryText = 350;
+inline constexpr int kDirectoryLabel = 350;
 inline constexpr int kCallerMaskButton = 300;
 inline constexpr int kAllFilesButton = 301;
 inline constexpr int kFileList = 170;
@@ -64,90 +44,75 @@ inline constexpr int kInfoButton = 550;
 inline constexpr int kStandardButton = 551;
 inline constexpr int kCurrentButton = 552;
 
-// A list box shows this many entries at once.
-inline constexpr int kVisibleListEntries = 12;
+// How many characters of a typed name count, and how many entries a list
+// shows.
+inline constexpr std::size_t kTypedNameLength = 14;
+inline constexpr int kListRows = 12;
 
-// Longest name read back from the edit field (the longest file name).
-inline constexpr std::size_t kFileNameMax = 255;
-
-// Runs the dialog owned by owner, with title as its caption (Windows ANSI),
-// on selection, listing the files that match mask ("*.DXF", "*.KRD"), in
-// the given SelectionMode. Returns 1 when the user confirmed: selection
-// then holds the result. Returns 0 when the user cancelled or the dialog
-// cannot be made (after the memory message); selection is then unchanged.
-int SelectFile(platform::WindowHandle owner, const std::string& title, FileSelection& selection,
-               const std::string& mask, int selectionMode);
-
-// The state of one opening of the dialog; nothing of it outlives the
-// dialog except through the record.
-struct FileSelectionDialog {
-  std::string title;        // Windows ANSI
-  FileSelection record;     // the caller's record, copied back on OK
-  std::string callerMask;   // as passed
-  int selectionMode = kSelectExistingFile;
-  std::string standardDirectory;  // copy of record.directory
-  std::string currentDirectory;   // directory part of record.path at opening
-  std::string workingDirectory;   // the listed directory, with its trailing separator
-  std::string fileName;           // the name in the edit field (real bytes)
-  std::string listMask;           // callerMask or "*.*"
-  // The name last put into the edit field from the file list: what the
-  // field shows and the real name behind it.
-  std::string shownName;
-  std::string shownRealName;
+// One opening of the dialog.
+struct FileSelectDialog {
+  std::string title;  // Windows ANSI
+  FileSelection record;
+  std::string callerMask;
+  int mode = kSelectExistingFile;
+  std::string standardDirectory;
+  std::string currentDirectory;
+  std::string workingDirectory;  // the listed directory, ending with "/"
+  std::string fileName;          // real bytes
+  std::string shownFileName;     // the edit field's text when the dialog wrote fileName into it
+  std::string listMask;
   platform::WindowHandle previousFocus = nullptr;
-  int result = 0;  // 1 OK, 2 Cancel
+  int result = 0;
+  // The real names behind the entries of the three lists, in list order.
+  std::vector<std::string> fileEntries;
+  std::vector<std::string> directoryEntries;
+  std::vector<std::string> driveEntries;
 };
 
-// The dialog's procedure.
-bool FILEGETNAMEMANAGE(platform::Dialog& dialog, const platform::DialogMessage& message, FileSelectionDialog& state);
+// Runs the dialog on a copy of record. Returns 1 when the user confirmed
+// (record then holds the chosen path, or in directory mode the chosen
+// directory with its trailing "/"), 0 when the user cancelled or the
+// dialog cannot be made (after the memory message); on 0 record is left
+// as it was.
+int SelectFile(platform::WindowHandle owner, const std::string& title, FileSelection& record,
+               const std::string& mask, int mode);
 
-enum class ShownDirectory { kStandard, kCurrent };
+bool FILEGETNAMEMANAGE(platform::Dialog& dialog, const platform::DialogMessage& message, FileSelectDialog& state);
 
-// Lists the standard or the current directory, falling back to the home
-// directory (then the root) when it cannot be listed; for the current
-// directory the saved first visible entries are restored where the lists
-// are long enough. The edit field then shows fileName.
-void ShowDirectory(platform::Dialog& dialog, FileSelectionDialog& state, ShownDirectory which);
-
-// Lists workingDirectory with listMask again: files (and the label),
-// directories, drives; no fall-back, the edit field is left alone.
-void RefreshLists(platform::Dialog& dialog, FileSelectionDialog& state);
-
-// The selected entry of a list as a path piece: a file's name as it is,
-// "sub/" for [sub], "../" for [..], the root or the home directory (with
-// its trailing separator) for a drive; empty without a selection.
-std::string GetListEntry(platform::Dialog& dialog, int list);
-
-// Moves workingDirectory by an entry of GetListEntry: "../" goes one
-// directory up (not above a root), a drive or an absolute path replaces
-// it, anything else is appended.
-void ChangeDirectory(FileSelectionDialog& state, const std::string& entry);
-
-// OK: completes the name, sets record.path and the saved list positions,
-// and checks the selection by mode (asking or telling the user). True when
-// the selection is accepted.
-bool AcceptSelection(platform::Dialog& dialog, FileSelectionDialog& state);
-
-// The name with its extension replaced by the mask's ("*.DXF" gives
-// ".DXF"): plan gives plan.DXF, plan.txt gives plan.DXF, *.dxf gives
-// *.DXF; a name that starts with its only dot keeps nothing before it.
+// A typed name completed with the mask's extension (the mask without its
+// first character): the name ends at its first "." after the first
+// character, or at its end, and is cut to 8 characters when that end lies
+// further; then the extension is appended. verylongname.dxf with "*.DXF"
+// gives verylong.DXF.
 std::string ApplyMaskExtension(const std::string& name, const std::string& mask);
 
-// True when mask is "*.*" (any case): names are then taken as typed.
-bool IsAllFilesMask(const std::string& mask);
+// The name the user chose in the edit field: the name the dialog showed
+// there when it is unchanged, else the typed text (at most 14 characters,
+// separators made "_") completed with the list mask's extension unless the
+// mask is "*.*", and then the existing file whose name differs from it only
+// in case. The edit field then shows it.
+std::string ChosenFileName(platform::Dialog& dialog, FileSelectDialog& state);
 
-// The name in the edit field, by its real bytes when it is the name last
-// put there (a file list entry shown with stand-in characters).
-std::string TypedFileName(platform::Dialog& dialog, const FileSelectionDialog& state);
+// The selected entry of a list as a name or a directory: a file as it is,
+// "[sub]" as "sub/", "[..]" as "../", a drive as its directory. Empty
+// without a selection.
+std::string GetListEntry(platform::Dialog& dialog, const FileSelectDialog& state, int list);
 
-// A typed name completed for listMask (unless it is "*.*") and matched to
-// an existing file of workingDirectory whose name differs only in case.
-std::string CompleteFileName(const FileSelectionDialog& state, const std::string& name);
+// Moves workingDirectory by an entry of GetListEntry: "../" one level up
+// (the root stays), a drive's directory to it, anything else into it.
+void ChangeDirectory(FileSelectDialog& state, const std::string& entry);
 
-// Puts fileName into the edit field, remembering what it shows.
-void ShowFileName(platform::Dialog& dialog, FileSelectionDialog& state);
+// Lists the standard or the current directory, falling back to the home
+// directory when it cannot be listed; restores the record's first visible
+// entries for the current directory; shows fileName.
+void ShowDirectory(platform::Dialog& dialog, FileSelectDialog& state, bool standard);
 
-// True when a name is one plain name, not a path: no separator in it.
-bool IsPlainName(const std::string& name);
+// Lists workingDirectory again with listMask; a directory that cannot be
+// read shows only "[..]" and the drives.
+void RefreshLists(platform::Dialog& dialog, FileSelectDialog& state);
+
+// OK: the chosen path into the record and the check of the mode. True
+// when the dialog may end.
+bool AcceptSelection(platform::Dialog& dialog, FileSelectDialog& state);
 
 }  // namespace dxfkrd

@@ -67,12 +67,9 @@ bool ALERTBOXMANAGE(platform::Dialog& dialog, const platform::DialogMessage& mes
     if (box.button2 != kButtonNone) platform::SetControlText(dialog, kAlertButton2Id, ButtonCaption(box.button2));
     if (box.button3 != kButtonNone) platform::SetControlText(dialog, kAlertButton3Id, ButtonCaption(box.button3));
     platform::SetControlText(dialog, kAlertTextId, box.text);
-    if (box.defaultButton == 1) {
-      platform::SetDefaultButton(dialog, kAlertButton1Id);
-    } else if (box.defaultButton == 2 && box.button2 != kButtonNone) {
-      platform::SetDefaultButton(dialog, kAlertButton2Id);
-    } else if (box.defaultButton == 3 && box.button3 != kButtonNone) {
-      platform::SetDefaultButton(dialog, kAlertButton3Id);
+    // A position without a button leaves the box without a default.
+    if (ButtonAtPosition(box.button1, box.button2, box.button3, box.defaultButton) != kButtonNone) {
+      platform::SetDefaultButton(dialog, kAlertButton1Id + box.defaultButton - 1);
     }
     return true;
   }
@@ -102,7 +99,7 @@ int ShowFileMessage(platform::WindowHandle owner, const std::string& path, int k
 }
 
 int ShowMemoryMessage(platform::WindowHandle owner) {
-  AlertBox box{kMemoryMessage, kButtonCancel, kButtonNone, kButtonNone, 1, kButtonNone};
+  AlertBox box{kMemoryMessage, kButtonCancel, kButtonNone, kButtonNone, kDefaultFirstButton, kButtonNone};
   return RunAlert(owner, box, false, true);
 }
 

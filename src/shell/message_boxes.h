@@ -15,8 +15,7 @@
 namespace dxfkrd {
 
 // Button codes; each selects a caption and is the result when its button
-// is pressed (kButtonNone and kButtonCancel are shared with the core).
-inline constexpr int kButtonOk = 1;
+// is pressed (kButtonNone, kButtonOk and kButtonCancel are the core's).
 inline constexpr int kButtonYes = 3;
 inline constexpr int kButtonNo = 4;
 inline constexpr int kButtonReturn = 5;
@@ -46,7 +45,7 @@ struct AlertBox {
   int button1 = kButtonCancel;
   int button2 = kButtonNone;
   int button3 = kButtonNone;
-  int defaultButton = 1;  // position 1..3 of the default button
+  int defaultButton = kDefaultFirstButton;  // position 1..3 of the default button
   int result = kButtonNone;
 };
 

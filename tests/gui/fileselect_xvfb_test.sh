@@ -1,69 +1,46 @@
 #!/usr/bin/env bash
-# End to end: the real dxfkrd-gui --show-dialog FILESELECT DIR under an X
-# server with a window manager, typed into with xdotool as a person would:
-# a name typed and Enter selects the file (printed by the program), a name
-# that does not exist is refused in a message box, a name to be written
-# loses its blanks, Escape cancels.
+# End to end: the real dxfkrd-gui --show-dialog FILESELECT DIRECTORY under
+# an X server, typed into with xdotool: a name typed and Enter selects the
+# file, completed with the mask's extension; a name that is not there is
+# refused in a message box and the dialog stays open.
 # Exits 77 (skipped) only when no X server can be started.
 # Usage: fileselect_xvfb_test.sh DXFKRD_GUI
 set -euo pipefail
 gui=$1
 
-. "$(dirname "$0")/../gui_support/xvfb_session.sh"
+source "$(dirname "$0")/xvfb_session.sh"
 
-dir=$work/drawings
-mkdir -p "$dir/sub"
-printf '0\nEOF\n' >"$dir/Plan.dxf"
-printf '0\nEOF\n' >"$dir/other.dxf"
+drawings=$work/drawings
+mkdir -p "$drawings/sub"
+echo x >"$drawings/plan.dxf"
+echo x >"$drawings/Site.DXF"
 
-# Starts the dialog with the given options and waits for its focus.
-start_dialog() {
-  "$gui" --show-dialog FILESELECT "$dir" "$@" >"$work/out" 2>"$work/gui.log" &
+start_selection() {
+  "$gui" --show-dialog FILESELECT "$drawings" >"$work/gui.log" 2>&1 &
   gui_pid=$!
-  window=$(wait_window '^File selection box$')
-  activate "$window"
-  sleep 0.3
+  window=$(focus_window 'Select DXF file')
 }
-chosen() { cat "$work/out"; }
 
-# 1. The edit field holds "*.dxf", selected: typing replaces it. "plan" is
-#    completed with the mask's extension and finds Plan.dxf.
-start_dialog
+# 1. The edit field has the focus with its text selected: typing replaces
+#    it; "site" finds Site.DXF.
+start_selection
+xdotool type --delay 20 'site'
+xdotool key Return
+finish_program
+[ "$(cat "$work/gui.log")" = "$drawings/Site.DXF" ] || fail "selected: $(cat "$work/gui.log")"
+
+# 2. A name that does not exist: the message box, Escape, then a name that
+#    does, and Enter.
+start_selection
+xdotool type --delay 20 'absent'
+xdotool key Return
+focus_window Message >/dev/null
+xdotool key Escape
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool key ctrl+a
 xdotool type --delay 20 'plan'
 xdotool key Return
-wait_gui_exit
-[ "$gui_rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $gui_rc"; }
-[ "$(chosen)" = "$dir/Plan.dxf" ] || fail "chose '$(chosen)'"
-
-# 2. A missing file: the message box, Escape closes it, the dialog stays;
-#    then a name that exists, Enter.
-start_dialog
-xdotool type --delay 20 'nothing'
-xdotool key Return
-box=$(wait_window '^Message$')
-activate "$box"
-sleep 0.2
-xdotool key Escape
-sleep 0.3
-activate "$window"
-xdotool type --delay 20 'other'
-xdotool key Return
-wait_gui_exit
-[ "$gui_rc" -eq 0 ] || fail "dxfkrd-gui ended with $gui_rc after the message"
-[ "$(chosen)" = "$dir/other.dxf" ] || fail "chose '$(chosen)' after the message"
-
-# 3. A file to be written: blanks become "_", the target's extension.
-start_dialog --mode 1 --mask '*.KRD'
-xdotool type --delay 20 'my plan.txt'
-xdotool key Return
-wait_gui_exit
-[ "$gui_rc" -eq 0 ] || fail "dxfkrd-gui ended with $gui_rc in mode 1"
-[ "$(chosen)" = "$dir/my_plan.KRD" ] || fail "chose '$(chosen)' in mode 1"
-
-# 4. Escape cancels: exit status 1, nothing chosen.
-start_dialog
-xdotool key Escape
-wait_gui_exit
-[ "$gui_rc" -eq 1 ] || fail "Escape ended with $gui_rc"
-[ -z "$(chosen)" ] || fail "Escape chose '$(chosen)'"
+finish_program
+[ "$(cat "$work/gui.log")" = "$drawings/plan.dxf" ] || fail "selected: $(cat "$work/gui.log")"
 echo "PASS"

@@ -8,20 +8,15 @@ set -euo pipefail
 gui=$1
 cli=$2
 
-. "$(dirname "$0")/../gui_support/xvfb_session.sh"
+source "$(dirname "$0")/xvfb_session.sh"
 
 settings=$work/DXF_KRD.NPZ
+
 # Starts the dialog and waits until its window has the keyboard focus.
 start_dialog() {
   "$gui" --show-dialog PARAM1 --settings "$settings" >"$work/gui.log" 2>&1 &
   gui_pid=$!
-  window=$(wait_window '^Edit parameters$')
-  activate "$window"
-  sleep 0.3
-}
-finish_dialog() {
-  wait_gui_exit
-  [ "$gui_rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $gui_rc"; }
+  window=$(focus_window 'Edit parameters')
 }
 shown() { "$cli" settings --settings "$settings" show | awk -v key="$1" '$1 == key { print $2 }'; }
 
@@ -35,7 +30,7 @@ xdotool type --delay 20 'ROMAN'
 xdotool key Tab
 xdotool type --delay 20 '0,8'
 xdotool key Return
-finish_dialog
+finish_program
 [ -f "$settings" ] || fail "no settings file saved"
 [ "$(stat -c %s "$settings")" -eq 116 ] || fail "the settings file is not 116 bytes"
 [ "$(shown unit-mm)" = "2,5" ] || fail "unit-mm is $(shown unit-mm)"
@@ -48,14 +43,12 @@ finish_dialog
 cp "$settings" "$work/before"
 start_dialog
 xdotool key Tab Tab BackSpace Return
-box=$(wait_window '^Message$')
-activate "$box"
-sleep 0.2
+focus_window Message >/dev/null
 xdotool key Escape
 sleep 0.3
-activate "$window"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key Escape
-finish_dialog
+finish_program
 cmp -s "$settings" "$work/before" || fail "Cancel changed the settings file"
 
 # 3. The format with the mnemonic of "&Format:" and the arrow keys; OK on
@@ -63,7 +56,7 @@ cmp -s "$settings" "$work/before" || fail "Cancel changed the settings file"
 start_dialog
 xdotool key alt+f Down
 xdotool key Return
-finish_dialog
+finish_program
 [ "$(shown format)" = "2" ] || fail "format is $(shown format) after Alt+F, Down"
 [ "$(shown width)" = "297,0" ] || fail "width is $(shown width)"
 [ "$(shown font)" = "ROMAN" ] || fail "font changed"

@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <stdexcept>
 
 #include "conversion/conversion_run.h"
@@ -42,23 +40,6 @@ std::vector<std::string> TempDir::Entries() const {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
-  const char* old = std::getenv(name_.c_str());
-  hadValue_ = old != nullptr;
-  if (hadValue_) saved_ = old;
-  ::setenv(name_.c_str(), value.c_str(), 1);
-  if (name_ == "TZ") ::tzset();
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-  if (hadValue_) {
-    ::setenv(name_.c_str(), saved_.c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-  if (name_ == "TZ") ::tzset();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

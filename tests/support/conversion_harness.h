@@ -33,21 +33,6 @@ class TempDir {
   std::string path_;
 };
 
-// Sets an environment variable (and the time zone, for TZ) while the
-// object lives; the old value, or its absence, comes back after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::string name, const std::string& value);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::string saved_;
-  bool hadValue_ = false;
-};
-
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
@@ -78,14 +63,22 @@ class RecordingUi : public ConversionUi {
  public:
   bool TakeProgressTick() override { return ticks; }
   void UpdateProgress(int32_t dxfLineCount) override { progress.push_back(dxfLineCount); }
-  int ShowAlert(const std::string& text, int, int, int, int defaultButton) override {
+  // Answers as a box does when Enter is pressed: with the default button,
+  // or 0 (no button) when the position names none.
+  int ShowAlert(const std::string& text, int button1, int button2, int button3,
+                int defaultButtonPosition) override {
     alerts.push_back(text);
-    return defaultButton;
+    buttons.push_back({button1, button2, button3, defaultButtonPosition});
+    return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
   }
 
+  struct Buttons {
+    int button1, button2, button3, defaultPosition;
+  };
   bool ticks = false;
   std::vector<int32_t> progress;
   std::vector<std::string> alerts;
+  std::vector<Buttons> buttons;  // of each alert
 };
 
 struct ConversionOutcome {

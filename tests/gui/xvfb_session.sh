@@ -1,11 +1,8 @@
-# Sourced by the end-to-end tests of the desktop program: starts an X
-# server (Xvfb) with a window manager (openbox), so that windows get the
-# focus as on a desktop, in a fresh HOME under $work; cleans up on exit.
-# Exits 77 (skipped) only when the tools are missing or no X server can be
-# started. Sets: work, DISPLAY, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
-# gui_pid is the program under test, killed on exit when set.
-# Functions: fail MESSAGE, activate WINDOW, wait_window TITLE (prints the
-# window id), wait_gui_exit (the program's exit status into gui_rc).
+# The X session of the end-to-end tests, sourced by them: an Xvfb server
+# on a display number it picks itself, the openbox window manager, a
+# private HOME and runtime directory in $work, and helpers to wait for a
+# window and give it the focus. Exits 77 (skipped) only when no X server
+# can be started; everything started here ends with the test.
 
 for tool in Xvfb openbox xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -21,7 +18,6 @@ gui_pid=
 cleanup() {
   for pid in $gui_pid $wm_pid $server_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  chmod -R u+rwx "$work" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,21 +39,24 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 0.5
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
-activate() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+# Waits for a window whose title is exactly title, gives it the focus and
+# prints its id.
+focus_window() {
+  local id
+  id=$(timeout 20 xdotool search --sync --name "^$1\$" | head -1) || fail "no window '$1'"
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  sleep 0.3
+  echo "$id"
 }
 
-wait_window() {
-  local window
-  window=$(timeout 20 xdotool search --sync --name "$1" | head -1) || fail "no window $1"
-  echo "$window"
-}
-
-wait_gui_exit() {
-  gui_rc=0
+# Waits until the program started as gui_pid ends; fails on a non-zero
+# status, showing its output from $work/gui.log.
+finish_program() {
+  local rc=0
   timeout 20 tail --pid="$gui_pid" -f /dev/null || fail "the program did not end"
-  wait "$gui_pid" || gui_rc=$?
+  wait "$gui_pid" || rc=$?
   gui_pid=
+  [ "$rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $rc"; }
 }
