@@ -121,9 +121,10 @@ std::string ExistingNameIgnoringCase(const std::string& directory, const std::st
 }
 
 std::string AbsoluteDirectory(const std::string& directory) {
-  if (directory.empty() || directory[0] == '/') return directory;
+  if (!directory.empty() && directory[0] == '/') return directory;
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+  std::filesystem::path absolute =
+      directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
   if (error) return directory;
   std::string result = absolute.lexically_normal().string();
   if (result.empty() || result.back() != '/') result += '/';

@@ -258,6 +258,19 @@ TEST(FileSelection, ARelativeDirectoryIsMadeAbsolute) {
   EXPECT_EQ(up, tree.dir);
   EXPECT_EQ(standard, tree.dir + "sub/");
   EXPECT_EQ(record.path, tree.dir + "sub/");
+
+  // A record without a directory: the program's current directory.
+  std::string current = std::filesystem::current_path().string();
+  if (current.back() != '/') current += '/';
+  record = FileSelection{};
+  record.path = "*.dxf";
+  DialogScript bare;
+  bare.On("FILESELECT", [&](QWidget* d) {
+    opened = TextOf(Control(d, kDirectoryLabel));
+    Key(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Select(record, "*.DXF", kSelectExistingFile, bare), 0);
+  EXPECT_EQ(opened, current);
 }
 
 TEST(FileSelection, DirectoriesAndDrives) {
