@@ -507,6 +507,19 @@ TEST(FileInfoBox, MissingFile) {
   Select(record, "*.DXF", kSelectExistingFile, script);
   EXPECT_EQ(message, "The file\nABSENT.DXF\ndoes not exist.");
   EXPECT_EQ(field, "absent.DXF");
+
+  // A box that cannot be made: the memory message instead.
+  platform::SetFailingTemplates({"FILEINFO"});
+  DialogScript noBox;
+  noBox.On("FILESELECT", [&](QWidget* d) {
+    TypeName(d, "plan");
+    Click(Control(d, kInfoButton));
+    Key(d, Qt::Key_Escape);
+  });
+  MessageOf(noBox, "ALERTBOX4", message);
+  Select(record, "*.DXF", kSelectExistingFile, noBox);
+  platform::SetFailingTemplates({});
+  EXPECT_EQ(message, kMemoryMessage);
 }
 
 }  // namespace
