@@ -111,17 +111,23 @@ std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, in
   return text;
 }
 
-std::string FailureExplanation(uint16_t status, const std::string& sourcePath) {
+std::string FailureExplanation(uint16_t status, const std::string& sourcePath, const std::string* sourceStart) {
   static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
   static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
   std::string text = StatusDescription(status) + "\n";
   if (status != kStatusMalformedGroup) return text;
   unsigned char start[kTextSniffSize] = {};
-  std::FILE* file = std::fopen(sourcePath.c_str(), "rb");
-  if (file == nullptr) return text;
-  std::size_t got = std::fread(start, 1, sizeof start, file);
-  std::fclose(file);
-  const std::string shown = EscapeControlCharacters(sourcePath);
+  std::size_t got = 0;
+  if (sourceStart != nullptr) {
+    got = std::min(sourceStart->size(), sizeof start);
+    std::memcpy(start, sourceStart->data(), got);
+  } else {
+    std::FILE* file = std::fopen(sourcePath.c_str(), "rb");
+    if (file == nullptr) return text;
+    got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+  }
+  const std::string shown = sourceStart != nullptr ? "standard input" : EscapeControlCharacters(sourcePath);
   auto startsWith = [&](const void* bytes, std::size_t n) { return got >= n && std::memcmp(start, bytes, n) == 0; };
   if (startsWith(kBinarySentinel, sizeof kBinarySentinel - 1)) {
     return text + shown + " is a binary DXF file; only ASCII DXF files can be converted\n";
@@ -260,7 +266,12 @@ void TerminalConvertUi::UpdateProgress(int32_t filesStarted, int32_t dxfLineCoun
 void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) {
   if (!outcome.failed) {
     std::string readOver = ReadOverText(outcome.readOver);
-    if (!quiet && !readOver.empty()) terminal_.Out(readOver + "\n");
+    if (quiet || readOver.empty()) return;
+    if (readOverToStderr) {
+      terminal_.Err(readOver + "\n");
+    } else {
+      terminal_.Out(readOver + "\n");
+    }
     return;
   }
   std::string errors;
@@ -270,7 +281,7 @@ void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutco
     return;
   }
   for (const std::string& alert : outcome.alerts) errors += alert + "\n";
-  errors += FailureExplanation(outcome.status, item.source);
+  errors += FailureExplanation(outcome.status, item.source, sourceStart);
   if (outcome.status == kStatusOutputLimit) {
     errors += std::string(kProgramName) + ": the limit is " + ByteSizeText(maxOutput) +
               "; --max-output SIZE sets another (0 for none)\n";

@@ -31,7 +31,6 @@ inline constexpr char kProgramName[] = "dxfkrd";
 
 struct Command {
   const char* name;
-  const char* summary;
   int (*run)(const std::vector<std::string>& args);
   const char* usage;  // full help text
 };
@@ -67,8 +66,11 @@ std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, in
 
 // What a failed conversion's status means, in words, one line each: the
 // status's meaning, and for status 6 what the file's beginning shows (a
-// binary DXF file, a byte-order mark, bytes that are no text).
-std::string FailureExplanation(uint16_t status, const std::string& sourcePath);
+// binary DXF file, a byte-order mark, bytes that are no text). The first
+// bytes are read from sourcePath, or taken from sourceStart when given
+// (standard input cannot be read twice).
+std::string FailureExplanation(uint16_t status, const std::string& sourcePath,
+                               const std::string* sourceStart = nullptr);
 
 // "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
 // nothing was read over. Names from the file are escaped for the terminal.
@@ -123,6 +125,8 @@ class TerminalConvertUi : public ConvertCommandsUi {
   bool statusLines = true;   // "Converting ..." before each file
   bool keepGoing = false;    // the answer after a failure
   uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it
+  bool readOverToStderr = false;  // the KRD file goes to standard output
+  const std::string* sourceStart = nullptr;  // the first bytes of standard input as the source
 
   void ShowStatus(StatusKind kind, const std::string& text) override;
   bool TakeProgressTick() override { return terminal_.TakeProgressTick(); }

@@ -8,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
+#include "cli/cli_streams.h"
 #include "shell/convert_commands.h"
 #include "shell/path_operations.h"
 
@@ -15,54 +16,57 @@ namespace dxfkrd::cli {
 
 namespace {
 
-// One SOURCE into TARGET, as before several sources were possible.
+// One SOURCE into TARGET, as before several sources were possible; either
+// may be "-", standard input or output. With the KRD file on standard
+// output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
                bool quiet, uint64_t maxOutput, Terminal& terminal) {
-  if (SameFile(source, target)) {
-    terminal.Err(std::string(kProgramName) + ": refusing to convert " + source + " into itself\n");
-    return kExitUsage;
-  }
-  TerminalConvertUi ui(terminal);
-  ui.quiet = quiet;
-  ui.maxOutput = maxOutput;
-  ui.statusLines = false;
+  bool fromInput = source == kStandardStreamName;
+  bool toOutput = target == kStandardStreamName;
+  StandardInputFiles inputFiles;
+  StandardOutputTarget output;
   ConvertItem item;
   item.source = source;
   item.target = target;
   ConvertRunOptions options;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.statusLines = false;
+  ui.readOverToStderr = toOutput;
+  if (fromInput) {
+    options.files = &inputFiles;
+    item.titlePath = toOutput ? "" : target;
+    ui.sourceStart = &inputFiles.start();
+  }
+  if (toOutput) {
+    std::string error;
+    if (!output.Create(error)) {
+      terminal.Err(std::string(kProgramName) + ": " + error + "\n");
+      return kExitFailed;
+    }
+    item.target = output.path();
+  }
+  if (!fromInput && SameFile(item.source, item.target)) {
+    terminal.Err(std::string(kProgramName) + ": refusing to convert " + item.source + " into itself\n");
+    return kExitUsage;
+  }
   StopPoint stopPoint;
   ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
-  return outcome.failed ? kExitFailed : kExitOk;
+  if (outcome.failed) return kExitFailed;
+  if (toOutput) {
+    std::string error;
+    if (!output.CopyToStandardOutput(error)) {
+      terminal.Err(std::string(kProgramName) + ": " + error + "\n");
+      return kExitFailed;
+    }
+  }
+  return kExitOk;
 }
 
 }  // namespace
-
-const char kConvertUsage[] =
-    "Usage: dxfkrd convert [OPTIONS] SOURCE [TARGET]\n"
-    "       dxfkrd convert [OPTIONS] SOURCE.dxf SOURCE.dxf...\n"
-    "       dxfkrd convert [OPTIONS] --output-dir DIR SOURCE...\n"
-    "Converts the DXF drawing SOURCE into the KRD file TARGET (default: SOURCE\n"
-    "with its extension replaced by krd). An existing TARGET is replaced only\n"
-    "when the conversion succeeds. Several SOURCE files (all named *.dxf, or\n"
-    "any names with --output-dir) are each converted beside themselves, or into\n"
-    "DIR; a failed file does not stop the others.\n"
-    "\n"
-    "After each conversion the entity kinds that were read over without being\n"
-    "converted are listed with their counts (\"read over: 12 MTEXT, ...\").\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE    take the conversion parameters from the 116-byte\n"
-    "                     settings file FILE instead of the shared settings file\n"
-    "  --output-dir DIR   write the KRD files into the directory DIR (made when\n"
-    "                     missing)\n"
-    "  --max-output SIZE  stop a conversion whose KRD file would pass SIZE bytes\n"
-    "                     (K, M, G, T for KiB ... TiB; default 4G, 0 for none)\n"
-    "  --quiet            no status and no read-over lines\n"
-    "  -h, --help         show this help\n"
-    "\n"
-    "Exit status: 0 converted, 1 conversion error, 2 usage or settings error.\n";
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
@@ -88,7 +92,23 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!severalSources && operands.size() > 2) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
-
+  for (const std::string& operand : operands) {
+    if (severalSources && operand == kStandardStreamName) {
+      return UsageError("convert", "standard input (-) cannot be one of several sources");
+    }
+  }
+  // A drawing from standard input goes to standard output unless a TARGET
+  // is named.
+  std::string target;
+  if (!severalSources) {
+    target = operands.size() == 2                    ? operands[1]
+             : operands[0] == kStandardStreamName ? std::string(kStandardStreamName)
+                                                   : ReplaceExtension(operands[0], "krd");
+  }
+  if (target == kStandardStreamName && StandardOutputIsTerminal()) {
+    return UsageError("convert",
+                      "refusing to write a KRD file to the terminal; redirect standard output or name a TARGET");
+  }
   uint64_t maxOutput = kDefaultMaxKrdBytes;
   if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
     return UsageError("convert", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
@@ -105,10 +125,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
-  if (!severalSources) {
-    std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
-  }
+  if (!severalSources) return ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
 
   std::vector<ConvertItem> items;
   for (const std::string& source : operands) {

@@ -8,6 +8,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_process.h"
 #include "krd/cp1252.h"
 #include "settings/length_format.h"
 #include "settings/parameter_rules.h"
@@ -302,67 +303,12 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
   }
   if (!source.explicitly) CreateSettingsDirectory(source.path);
   TerminalFileMessages messages(terminal);
+  StopPoint stopPoint;  // a signal waits until the temporary file is renamed or removed
   return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
-const char kSettingsUsage[] =
-    "Usage: dxfkrd settings [--settings FILE] show\n"
-    "       dxfkrd settings [--settings FILE] reset\n"
-    "       dxfkrd settings [--settings FILE] set KEY=VALUE...\n"
-    "       dxfkrd settings [--settings FILE] path\n"
-    "Shows, resets or changes the conversion parameters in the settings file\n"
-    "DXF_KRD.NPZ, which every command and the window share:\n"
-    "$XDG_CONFIG_HOME/dxfkrd/DXF_KRD.NPZ (~/.config/dxfkrd/DXF_KRD.NPZ), or a\n"
-    "portable copy: a DXF_KRD.NPZ that already lies beside the program. 'path'\n"
-    "prints where it lies (and why, on standard error). 'set' prints what it\n"
-    "changed; 'reset' replaces a faulty file with the defaults.\n"
-    "\n"
-    "Keys of 'set' (numbers take a comma or a point, and fractions: 8 1/2):\n"
-    "  format=NAME|INDEX       page format by name (case ignored, x for the\n"
-    "                          multiplication sign) or index, see below;\n"
-    "                          Undefined (0) takes the free width and height\n"
-    "  orientation=NAME|INDEX  Undefined (0), Portrait (1) or Landscape (2);\n"
-    "                          format and orientation are either both Undefined\n"
-    "                          or both not\n"
-    "  width=LENGTH            free page width and height in mm, or in inches with\n"
-    "  height=LENGTH           the suffix in (8 1/2in); 1e-10 to 4000 mm; either\n"
-    "                          one makes the format Undefined\n"
-    "  origin=NAME|INDEX       where the DXF origin lies on the page, see below\n"
-    "  unit=mm|inch|other      unit of the DXF drawing\n"
-    "  unit-mm=NUMBER          millimetres per DXF unit for the unit other\n"
-    "  font=NAME               standard font, at most 30 characters\n"
-    "  width-calibration=NUMBER  width calibration of the standard font\n"
-    "  drawing-area=white|black\n"
-    "  inheritance=layers|blocks\n"
-    "A refused value prints the parameter dialog's message and saves nothing.\n"
-    "\n"
-    "Page formats:\n"
-    "   0 Undefined      10 DIN A1.0      20 DIN B5        30 DIN C1\n"
-    "   1 DIN A4         11 DIN A0        21 DIN B4        31 DIN C0\n"
-    "   2 DIN A3         12 DIN 2A0       22 DIN B3        32 US F\n"
-    "   3 DIN A3.2       13 ISO A4x3      23 DIN B2        33 US E / US Letter\n"
-    "   4 DIN A3.1       14 ISO A4x4      24 DIN B1        34 US D\n"
-    "   5 DIN A3.0       15 ISO A4x5      25 DIN B0        35 US C\n"
-    "   6 DIN A2         16 ISO A4x6      26 DIN C5        36 US B\n"
-    "   7 DIN A2.1       17 ISO A3x3      27 DIN C4        37 US A\n"
-    "   8 DIN A2.0       18 ISO A3x4      28 DIN C3        38 US Legal\n"
-    "   9 DIN A1         19 ISO A2x3      29 DIN C2\n"
-    "\n"
-    "Origins:\n"
-    "   0 Upper left page corner      5 Middle of right page edge\n"
-    "   1 Middle of upper page edge   6 Lower left page corner\n"
-    "   2 Upper right page corner     7 Middle of lower page edge\n"
-    "   3 Middle of left page edge    8 Lower right page corner\n"
-    "   4 Middle of page\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE  use the settings file FILE instead of the shared one\n"
-    "  -h, --help       show this help\n"
-    "\n"
-    "Exit status: 0 done, 1 the file cannot be written, 2 usage error, a refused\n"
-    "value or a faulty settings file.\n";
 
 int RunSettings(const std::vector<std::string>& args) {
   std::string settingsPath;

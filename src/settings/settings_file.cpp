@@ -29,14 +29,18 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 SettingsLocation LocateSettingsFile(const std::string& programDirectory, const char* xdgConfigHome,
                                     const char* home) {
   if (!programDirectory.empty()) {
     std::string portable = JoinPath(programDirectory, kSettingsFileName);
-    struct stat st;
-    if (::lstat(portable.c_str(), &st) == 0) return {portable, SettingsPlace::kPortableCopy};
+    if (IsRegularFile(portable)) return {portable, SettingsPlace::kPortableCopy};
   }
   std::string configHome;
   if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {

@@ -66,8 +66,8 @@ class TargetGate {
 // kept with the system's reason for the report.
 class ItemFiles final : public FileLayerFilter {
  public:
-  ItemFiles(TargetGate* gate, std::size_t index, const std::atomic<bool>* stop)
-      : gate_(gate), index_(index), stop_(stop) {}
+  ItemFiles(FileLayer& inner, TargetGate* gate, std::size_t index, const std::atomic<bool>* stop)
+      : FileLayerFilter(inner), gate_(gate), index_(index), stop_(stop), buffered_(inner.WantsBufferedWrites()) {}
 
   bool clash = false;
   bool withdrawn = false;  // stopped, or the run ended before this item
@@ -77,7 +77,7 @@ class ItemFiles final : public FileLayerFilter {
   std::string problemReason;
 
   FileHandle OpenRead(const std::string& path) override {
-    FileHandle file = SystemFiles().OpenRead(path);
+    FileHandle file = inner().OpenRead(path);
     if (file == kNoFile) {
       Problem(path, FileProblemText(path, errno));
       return file;
@@ -92,26 +92,26 @@ class ItemFiles final : public FileLayerFilter {
 
   FileHandle CreateUnique(const std::string& directory, const std::string& stem, const std::string& modelPath,
                           std::string& pathOut) override {
-    FileHandle file = SystemFiles().CreateUnique(directory, stem, modelPath, pathOut);
+    FileHandle file = inner().CreateUnique(directory, stem, modelPath, pathOut);
     if (file == kNoFile) Problem(directory.empty() ? "." : directory, std::strerror(errno));
     return file;
   }
 
   long Read(FileHandle file, void* buffer, std::size_t n) override {
-    long got = SystemFiles().Read(file, buffer, n);
+    long got = inner().Read(file, buffer, n);
     if (got > 0 && file == source_) bytesRead += got;
     return got;
   }
 
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
-    long put = SystemFiles().Write(file, buffer, n);
+    long put = inner().Write(file, buffer, n);
     if (put != static_cast<long>(n)) Problem(target_, std::strerror(errno));
     return put;
   }
 
   bool CanReplace(const std::string& path) override {
     target_ = path;
-    if (SystemFiles().CanReplace(path)) return true;
+    if (inner().CanReplace(path)) return true;
     Problem(path, FileProblemText(path, errno == 0 ? EACCES : errno));
     return false;
   }
@@ -122,12 +122,12 @@ class ItemFiles final : public FileLayerFilter {
       withdrawn = true;
       return false;
     }
-    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, clash) : SystemFiles().Rename(from, to);
+    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, clash) : inner().Rename(from, to);
     if (!renamed && !clash) Problem(to, std::strerror(errno));
     return renamed;
   }
 
-  bool WantsBufferedWrites() const override { return SystemFiles().WantsBufferedWrites(); }
+  bool WantsBufferedWrites() const override { return buffered_; }
 
  private:
   void Problem(const std::string& path, const std::string& reason) {
@@ -139,6 +139,7 @@ class ItemFiles final : public FileLayerFilter {
   TargetGate* gate_;
   std::size_t index_;
   const std::atomic<bool>* stop_;
+  bool buffered_;
   FileHandle source_ = kNoFile;
   std::string target_;
 };
@@ -185,16 +186,18 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
     outcome.refusal = item.refusal;
     return outcome;
   }
-  if (SystemFiles().IsSameFile(item.source, item.target)) {
+  FileLayer& inner = options.files != nullptr ? *options.files : SystemFiles();
+  if (inner.IsSameFile(item.source, item.target)) {
     outcome.failed = true;
     outcome.refusal = "refusing to convert " + item.source + " into itself";
     return outcome;
   }
   if (options.createTargetDirectories) CreateDirectoryOf(item.target);
-  ItemFiles files(gate, index, options.stop);
+  ItemFiles files(inner, gate, index, options.stop);
   ItemUi itemUi(ui, files, filesStarted, ended);
   cs.sourcePath = item.source;
   cs.targetPath = item.target;
+  cs.titlePath = item.titlePath;
   cs.ui = &itemUi;
   cs.files = &files;
   cs.stopSignal = options.stop;
@@ -250,8 +253,8 @@ class Batch final : public TargetGate {
       for (std::thread& thread : threads) thread.join();
     }
     result_.stopped = options_.stop != nullptr && options_.stop->load();
-    if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     ui_.RunEnded();
+    if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     return result_;
   }
 
@@ -259,7 +262,7 @@ class Batch final : public TargetGate {
     std::unique_lock<std::mutex> lock(mutex_);
     if (options_.continueAlways) return !ended_.load();
     turn_.wait(lock, [&] { return reported_ >= index || ended_.load() || Stopped(); });
-    return reported_ >= index && !Stopped();
+    return reported_ >= index && !ended_.load() && !Stopped();
   }
 
  private:
@@ -358,19 +361,25 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
     savedErrno = errno;
     return false;
   }
-  std::vector<std::string> names;
+  // Names with their kind as the directory tells it (without a stat, which
+  // can fail where the directory entry is plain).
+  std::vector<std::pair<std::string, unsigned char>> names;
   while (dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    names.emplace_back(entry->d_name);
+    names.emplace_back(entry->d_name, entry->d_type);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
 
   std::vector<std::string> subdirectories;
-  for (const std::string& name : names) {
+  for (const auto& [name, type] : names) {
     std::string path = WithSlash(directory) + name;
     struct stat st;
-    if (HasExtensionIgnoringCase(name, "dxf") && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    bool isDirectory = type == DT_DIR || (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    // A *.dxf name whose kind cannot be asked is tried all the same: its
+    // conversion then says why it fails.
+    bool statFailed = ::stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ELOOP;
+    if (HasExtensionIgnoringCase(name, "dxf") && !isDirectory && (statFailed || S_ISREG(st.st_mode))) {
       ConvertItem item;
       item.source = path;
       std::string targetName = ReplaceExtension(name, "krd");
@@ -383,8 +392,9 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
       walk.listing.items.push_back(item);
       continue;
     }
-    if (walk.request.recursive && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (walk.targetKnown && st.st_dev == walk.targetDevice && st.st_ino == walk.targetInode) {
+    if (walk.request.recursive && isDirectory) {
+      if (walk.targetKnown && ::stat(path.c_str(), &st) == 0 && st.st_dev == walk.targetDevice &&
+          st.st_ino == walk.targetInode) {
         walk.listing.notices.push_back(path + " is the target directory; it is not converted into itself");
         continue;
       }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct ConvertItem {
   std::string targetShown;
   std::string refusal;      // when not empty: not converted, this is the failure
   bool isFile = true;       // false: a directory that could not be read (counted apart)
+  std::optional<std::string> titlePath;  // the drawing's title from this path, not the source's
 };
 
 // What became of one item.
@@ -121,6 +123,8 @@ struct ConvertRunOptions {
   const std::atomic<bool>* stop = nullptr;
   // The limit of each KRD file's size in bytes, 0 for none.
   uint64_t maxKrdBytes = kDefaultMaxKrdBytes;
+  // The files the conversions go through (nullptr: the system's).
+  FileLayer* files = nullptr;
 };
 
 struct ConvertRunResult {
@@ -133,13 +137,13 @@ struct ConvertRunResult {
 // Converts the items in order. Reports each item through ui in list order,
 // and after a failure asks ui whether to go on (unless continueAlways); a
 // "no" ends the run: no further item starts, and what the others wrote is
-// discarded. Ends with the status kDirectoryComplete.
+// discarded. Ends with RunEnded and the status kDirectoryComplete.
 ConvertRunResult ConvertFiles(const std::vector<ConvertItem>& items, const ConversionSettings& settings,
                               const ConvertRunOptions& options, ConvertCommandsUi& ui);
 
 // Converts one file: the status kConverting, the conversion, the item's
-// report, and the status kFileComplete with the lines read (also after a
-// failure). Returns the outcome.
+// report, RunEnded, and the status kFileComplete with the lines read (also
+// after a failure). Returns the outcome.
 ConvertOutcome ConvertSingleFile(const ConvertItem& item, const ConversionSettings& settings,
                                  const ConvertRunOptions& options, ConvertCommandsUi& ui);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "shell/path_operations.h"
 
@@ -43,12 +45,12 @@ struct DirectoryCloser {
   }
 };
 
+}  // namespace
+
 bool IsDirectory(const std::string& path) {
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
-
-}  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
   if (mask == kAllFiles) return true;
@@ -116,6 +118,17 @@ std::string ExistingNameIgnoringCase(const std::string& directory, const std::st
     }
   }
   return matches == 1 ? found : name;
+}
+
+std::string AbsoluteDirectory(const std::string& directory) {
+  if (!directory.empty() && directory[0] == '/') return directory;
+  std::error_code error;
+  std::filesystem::path absolute =
+      directory.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(directory, error);
+  if (error) return directory;
+  std::string result = absolute.lexically_normal().string();
+  if (result.empty() || result.back() != '/') result += '/';
+  return result;
 }
 
 bool RegularFileExists(const std::string& path) {

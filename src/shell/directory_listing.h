@@ -50,4 +50,13 @@ std::string ExistingNameIgnoringCase(const std::string& directory, const std::st
 // True when path names an existing regular file (nothing is opened).
 bool RegularFileExists(const std::string& path);
 
+// True when path names an existing directory.
+bool IsDirectory(const std::string& path);
+
+// A relative directory made absolute against the program's current
+// directory, its "." and ".." resolved (with its trailing "/"), so that
+// "[..]" can go above it; an empty one is the current directory itself,
+// an absolute one stays as it is.
+std::string AbsoluteDirectory(const std::string& directory);
+
 }  // namespace dxfkrd

@@ -218,7 +218,7 @@ void ChangeDirectory(FileSelectDialog& state, const std::string& entry) {
 }
 
 void ShowDirectory(Dialog& dialog, FileSelectDialog& state, bool standard) {
-  state.workingDirectory = standard ? state.standardDirectory : state.currentDirectory;
+  state.workingDirectory = AbsoluteDirectory(standard ? state.standardDirectory : state.currentDirectory);
   if (state.workingDirectory.empty() || state.workingDirectory.back() != '/') state.workingDirectory += '/';
   if (!ListWorkingDirectory(dialog, state)) {
     state.workingDirectory = HomeDirectory();
@@ -257,8 +257,15 @@ bool AcceptSelection(Dialog& dialog, FileSelectDialog& state) {
       ShowFileMessage(owner, state.record.path, kFileDoesNotExist);
       return false;
     case kSelectFileToWrite:
+      // A directory cannot be written as a file.
+      if (IsDirectory(state.record.path)) {
+        ShowFileMessage(owner, state.record.path, kFileCannotBeCreated);
+        return false;
+      }
       if (!RegularFileExists(state.record.path)) return true;
-      return ShowFileMessage(owner, state.record.path, kFileAlreadyExists) != kButtonCancel;
+      // Only the user's "&Continue" replaces the file; a question that
+      // could not be shown is no agreement.
+      return ShowFileMessage(owner, state.record.path, kFileAlreadyExists) == kButtonContinue;
     default:
       return true;
   }

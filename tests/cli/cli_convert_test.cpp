@@ -176,7 +176,7 @@ TEST(CliDump, MalformedFilesGiveTheirOffset) {
   EXPECT_NE(text.err.find("byte offset 0"), std::string::npos) << text.err;
   auto missing = RunCli({"dump", dir.File("none.krd")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+  EXPECT_EQ(missing.err, "dxfkrd: " + dir.File("none.krd") + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,10 +170,14 @@ TEST(CliInterrupt, AReaderThatGoesAwayStopsTheRunAsSigpipe) {
   TempDir dir;
   std::string settings = SettingsFile(dir);
   ::mkdir(dir.File("src").c_str(), 0755);
-  // Runs of a fraction of a second: the next line comes soon after the
-  // reader has gone.
-  for (const char* name : {"a", "b", "c", "d"}) {
-    test::WriteFile(dir.File(std::string("src/") + name + ".dxf"), ArrayDrawing(2000, 100));
+  // Many short runs: a line comes soon after the reader has gone, long
+  // before the run could end.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%02d", i);
+    test::WriteFile(dir.File(std::string("src/") + name + ".dxf"), ArrayDrawing(200, 100));
+    names.push_back(std::string(name) + ".krd");
   }
   int pipeEnds[2];
   ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
@@ -186,10 +191,11 @@ TEST(CliInterrupt, AReaderThatGoesAwayStopsTheRunAsSigpipe) {
   ASSERT_TRUE(WaitForTemporaryFile(dir.File("out")));
   ::close(pipeEnds[0]);
   int status = Wait(child);
-  EXPECT_EQ(firstLine, "Converting \"a.dxf\" to \"a.krd\"...");
+  EXPECT_EQ(firstLine, "Converting \"p00.dxf\" to \"p00.krd\"...");
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
   EXPECT_NE(test::ReadFile(child.errPath).find("cannot write to standard output: Broken pipe"), std::string::npos);
-  ExpectOnlyWholeResults(dir.File("out"), {"a.krd"});
+  ExpectOnlyWholeResults(dir.File("out"), names);
+  EXPECT_LT(test::DirectoryEntries(dir.File("out")).size(), names.size());
 }
 
 TEST(CliInterrupt, KilledOutrightLeavesOnlyNamedTemporaryFiles) {

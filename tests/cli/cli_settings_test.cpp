@@ -9,6 +9,8 @@
 
 #include "settings/conversion_settings.h"
 #include "settings/settings_file.h"
+#include "krd/cp1252.h"
+#include "settings/parameter_rules.h"
 #include "support/cli_runner.h"
 #include "support/conversion_harness.h"
 
@@ -233,6 +235,25 @@ TEST(CliSettings, SharedFileInTheUserConfigurationUnlessAPortableCopyExists) {
   auto set = RunCli({"settings", "set", "font=ROMAN"}, "", {"XDG_CONFIG_HOME=" + dir.File("cfg")});
   EXPECT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(test::ReadFile(dir.File("cfg/dxfkrd/DXF_KRD.NPZ")).size(), 116u);
+}
+
+}  // namespace
+}  // namespace dxfkrd
+
+namespace dxfkrd {
+namespace {
+
+TEST(CliSettings, HelpNamesEveryPageFormatAndOrigin) {
+  std::string help = test::RunCli({"settings", "--help"}).out;
+  for (const PageFormat& format : PageFormatTable) {
+    std::string name = Cp1252ToUtf8(format.name);
+    std::size_t times = name.find("\xC3\x97");  // the multiplication sign is written x
+    if (times != std::string::npos) name.replace(times, 2, "x");
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  for (const OriginChoice& origin : OriginTable) EXPECT_NE(help.find(origin.name), std::string::npos) << origin.name;
+  EXPECT_NE(help.find("format and orientation are either both Undefined\n                          or both not"),
+            std::string::npos);
 }
 
 }  // namespace

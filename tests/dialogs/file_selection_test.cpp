@@ -184,6 +184,95 @@ TEST(FileSelection, AnExistingTargetIsAskedFor) {
   EXPECT_EQ(record.path, tree.dir + "plan.krd");
 }
 
+TEST(FileSelection, NoTargetWithoutTheUsersAgreement) {
+  // A directory cannot be the file to write.
+  Tree tree;
+  FileSelection record = tree.Record();
+  const FileSelection before = record;
+  std::string message;
+  bool stayedOpen = false;
+  DialogScript script;
+  script.On("FILESELECT", [&](QWidget* d) {
+    Click(Control(d, kAllFilesButton));
+    TypeName(d, "sub");
+    Key(d, Qt::Key_Return);
+    stayedOpen = d->isVisible();
+    Key(d, Qt::Key_Escape);
+  });
+  MessageOf(script, "ALERTBOX4", message);
+  EXPECT_EQ(Select(record, "*.KRD", kSelectFileToWrite, script), 0);
+  EXPECT_EQ(message, "The file\nSUB\ncannot be created.");
+  EXPECT_TRUE(stayedOpen);
+
+  // An overwrite question that cannot be shown (the memory message comes
+  // instead) does not replace the file.
+  test::WriteFile(tree.dir + "plan.krd", "old");
+  platform::SetFailingTemplates({"ALERTBOX5"});
+  DialogScript question;
+  question.On("FILESELECT", [&](QWidget* d) {
+    TypeName(d, "plan");
+    Key(d, Qt::Key_Return);
+    stayedOpen = d->isVisible();
+    Key(d, Qt::Key_Escape);
+  });
+  MessageOf(question, "ALERTBOX4", message);
+  int result = Select(record, "*.KRD", kSelectFileToWrite, question);
+  platform::SetFailingTemplates({});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(message, kMemoryMessage);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(record.path, before.path);
+
+  // The dialog itself cannot be made: the memory message, and 0.
+  platform::SetFailingTemplates({"FILESELECT"});
+  DialogScript none;
+  MessageOf(none, "ALERTBOX4", message);
+  result = Select(record, "*.KRD", kSelectFileToWrite, none);
+  platform::SetFailingTemplates({});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(message, kMemoryMessage);
+  EXPECT_EQ(record.path, before.path);
+}
+
+// A relative directory (the program's command line may give one) is
+// listed as the absolute one, so that "[..]" leads above it.
+TEST(FileSelection, ARelativeDirectoryIsMadeAbsolute) {
+  Tree tree;
+  FileSelection record;
+  std::string relative = std::filesystem::relative(tree.dir + "sub", std::filesystem::current_path()).string();
+  ASSERT_NE(relative[0], '/');
+  record.directory = relative;
+  record.path = relative + "/*.dxf";
+  std::string opened, up, standard;
+  DialogScript script;
+  script.On("FILESELECT", [&](QWidget* d) {
+    opened = TextOf(Control(d, kDirectoryLabel));
+    DoubleClick(d, kDirectoryList, "[..]");
+    up = TextOf(Control(d, kDirectoryLabel));
+    Click(Control(d, kStandardButton));
+    standard = TextOf(Control(d, kDirectoryLabel));
+    Key(d, Qt::Key_Return);
+  });
+  EXPECT_EQ(Select(record, "*.DXF", kSelectDirectory, script), 1);
+  EXPECT_EQ(opened, tree.dir + "sub/");
+  EXPECT_EQ(up, tree.dir);
+  EXPECT_EQ(standard, tree.dir + "sub/");
+  EXPECT_EQ(record.path, tree.dir + "sub/");
+
+  // A record without a directory: the program's current directory.
+  std::string current = std::filesystem::current_path().string();
+  if (current.back() != '/') current += '/';
+  record = FileSelection{};
+  record.path = "*.dxf";
+  DialogScript bare;
+  bare.On("FILESELECT", [&](QWidget* d) {
+    opened = TextOf(Control(d, kDirectoryLabel));
+    Key(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Select(record, "*.DXF", kSelectExistingFile, bare), 0);
+  EXPECT_EQ(opened, current);
+}
+
 TEST(FileSelection, DirectoriesAndDrives) {
   Tree tree;
   FileSelection record = tree.Record();
@@ -418,6 +507,19 @@ TEST(FileInfoBox, MissingFile) {
   Select(record, "*.DXF", kSelectExistingFile, script);
   EXPECT_EQ(message, "The file\nABSENT.DXF\ndoes not exist.");
   EXPECT_EQ(field, "absent.DXF");
+
+  // A box that cannot be made: the memory message instead.
+  platform::SetFailingTemplates({"FILEINFO"});
+  DialogScript noBox;
+  noBox.On("FILESELECT", [&](QWidget* d) {
+    TypeName(d, "plan");
+    Click(Control(d, kInfoButton));
+    Key(d, Qt::Key_Escape);
+  });
+  MessageOf(noBox, "ALERTBOX4", message);
+  Select(record, "*.DXF", kSelectExistingFile, noBox);
+  platform::SetFailingTemplates({});
+  EXPECT_EQ(message, kMemoryMessage);
 }
 
 }  // namespace

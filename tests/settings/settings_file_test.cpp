@@ -45,6 +45,17 @@ TEST(SettingsFilePath, UserConfigurationUnlessAPortableCopyLiesBesideTheProgram)
   EXPECT_EQ(portable.place, SettingsPlace::kPortableCopy);
 }
 
+TEST(SettingsFilePath, InstalledProgramKeepsItsSettingsWithTheUser) {
+  // A writable installation directory (root runs the program) is passed
+  // over, unless a settings file already lies there (a portable copy).
+  TempDir dir;
+  std::string bin = dir.File("bin");
+  ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann"), "/cfg/dxfkrd/DXF_KRD.NPZ");
+  test::WriteFile(bin + "/DXF_KRD.NPZ", "");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann"), bin + "/DXF_KRD.NPZ");
+}
+
 TEST(LoadSettings, AcceptsWhatTheRulesAllow) {
   TempDir dir;
   ConversionSettings written = DefaultSettings();

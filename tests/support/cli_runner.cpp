@@ -17,9 +17,10 @@ extern char** environ;
 namespace dxfkrd::test {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, const CliStreams& streams,
+                 const std::string& outputPath) {
   TempDir capture;
-  std::string outPath = capture.File("out");
+  std::string outPath = outputPath.empty() ? capture.File("out") : outputPath;
   std::string errPath = capture.File("err");
   std::vector<std::string> argvStrings = {DXFKRD_CLI_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -50,8 +51,20 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string inputPath = streams.inputPath.empty() ? "/dev/null" : streams.inputPath;
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  int terminal = -1;
+  if (streams.outputIsTerminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return {};
+    }
+    posix_spawn_file_actions_addopen(&actions, 1, ::ptsname(terminal), O_WRONLY | O_NOCTTY, 0);
+  } else {
+    int truncate = outputPath.empty() ? O_TRUNC : 0;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | truncate, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   pid_t pid = 0;
@@ -62,7 +75,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
+  if (terminal >= 0) ::close(terminal);
+  if (outputPath.empty()) result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
 }

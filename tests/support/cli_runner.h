@@ -13,11 +13,21 @@ struct CliResult {
   std::string err;
 };
 
+// Where the program's standard input comes from (empty: /dev/null), and
+// whether its standard output is a terminal (a pseudo-terminal whose
+// output is dropped) instead of the captured file.
+struct CliStreams {
+  std::string inputPath;
+  bool outputIsTerminal = false;
+};
+
 // Runs build/bin/dxfkrd with args (no shell involved), in directory
 // workingDirectory when it is not empty, with environment entries
 // "NAME=VALUE" replacing the test's own. XDG_CONFIG_HOME is a directory of
-// the test program's own unless given.
+// the test program's own unless given. With outputPath, standard output
+// goes to that file (/dev/full: a disk that is full) and `out` stays empty.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory = "",
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, const CliStreams& streams = {},
+                 const std::string& outputPath = "");
 
 }  // namespace dxfkrd::test
