@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "help/help_texts.h"
 #include "krd/cp1252.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
@@ -56,21 +57,7 @@ struct Options {
   std::string screenshot;
 };
 
-void PrintUsage(FILE* out) {
-  std::fprintf(out,
-               "Usage: dxfkrd-gui [--settings FILE] [DIRECTORY]\n"
-               "       dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE.png]\n"
-               "Converts DXF drawings into KRD drawing files in a window. Both file\n"
-               "selections start in DIRECTORY (default: the home directory). Only one\n"
-               "instance runs at a time: a second start ends at once.\n"
-               "\n"
-               "  --settings FILE     the settings file to load and save (default: the\n"
-               "                      shared one, as `dxfkrd settings path` names it)\n"
-               "  --show-dialog NAME  open only one dialog: PARAM1, ALERTBOX1 .. ALERTBOX6,\n"
-               "                      ABOUTBOX, FILESELECT [DIRECTORY] (prints the chosen\n"
-               "                      file), FILEINFO FILE or FILEINFOEXTRA FILE\n"
-               "  --screenshot FILE   save a picture of the dialog as PNG and close it\n");
-}
+void PrintUsage(FILE* out) { std::fputs(kDxfkrdGuiUsage, out); }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   std::string operand;
@@ -231,7 +218,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!ParseOptions(argc, argv, options)) {
-    PrintUsage(stderr);
+    std::fputs("dxfkrd-gui: unknown option or too many operands\n"
+               "Try 'dxfkrd-gui --help' for more information.\n",
+               stderr);
     return kExitUsage;
   }
   QApplication application(argc, argv);
