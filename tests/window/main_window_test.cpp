@@ -358,6 +358,26 @@ TEST_F(MainWindowTest, ClosingSavesUnlessSaveSettingsIsOff) {
   EXPECT_EQ(test::ReadFile(SettingsPath()), custom);
 }
 
+TEST_F(MainWindowTest, FailedSaveIsReportedAndTheProgramEnds) {
+  StartOptions options;
+  options.commandLine = dir.path();
+  options.settingsPath = dir.File("missing/DXF_KRD.NPZ");
+  StartMainWindow(options);
+  window = platform::WidgetOf(platform::MainWindow());
+  std::string text;
+  DialogScript script;
+  script.On(FileMessageTemplate(kFileCannotBeCreated), [&text](QWidget* box) {
+    text = TextOf(Control(box, kAlertTextId));
+    Key(box, Qt::Key_Escape);
+  });
+  script.Run([this] {
+    Close();
+    return 0;
+  });
+  EXPECT_EQ(text, "The file\nDXF_KRD.NPZ\ncannot be created.");
+  EXPECT_FALSE(test::FileExists(dir.File("missing")));
+}
+
 TEST_F(MainWindowTest, FaultySettingsFileIsReportedOnceAndKept) {
   std::string faulty = DefaultSettingsFile().substr(0, 115);
   test::WriteFile(SettingsPath(), faulty);
