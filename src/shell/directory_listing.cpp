@@ -57,7 +57,7 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
   return Match(name.c_str(), mask.c_str());
 }
 
-bool ListDirectory(const std::string& directory, const std::string& mask, DirectoryListing& listing) {
+bool ListDirectory(const std::string& directory, const std::string& mask, SelectionListing& listing) {
   listing.files.clear();
   listing.directories.assign(1, kParentEntry);
   DirectoryCloser dir{::opendir(directory.c_str())};

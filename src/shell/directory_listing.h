@@ -20,14 +20,16 @@ inline constexpr char kHomeDriveEntry[] = "[-~-]";
 // system.
 bool MatchesMask(const std::string& name, const std::string& mask);
 
-struct DirectoryListing {
+// (Named apart from the convert commands' DirectoryListing: one name for
+// two types would break the one-definition rule.)
+struct SelectionListing {
   std::vector<std::string> files;        // names of regular files matching the mask
   std::vector<std::string> directories;  // "[..]" and "[name]" of each subdirectory
 };
 
 // Lists directory (ending with "/"). False when it cannot be read; then
 // the listing holds only "[..]".
-bool ListDirectory(const std::string& directory, const std::string& mask, DirectoryListing& listing);
+bool ListDirectory(const std::string& directory, const std::string& mask, SelectionListing& listing);
 
 // The drive entries, root first.
 std::vector<std::string> DriveEntries();

@@ -38,7 +38,7 @@ void FillList(Dialog& dialog, int list, const std::vector<std::string>& names, s
 // Lists workingDirectory into the three lists and the label; false when
 // the directory cannot be read.
 bool ListWorkingDirectory(Dialog& dialog, FileSelectDialog& state) {
-  DirectoryListing listing;
+  SelectionListing listing;
   bool listed = ListDirectory(state.workingDirectory, state.listMask, listing);
   FillList(dialog, kFileList, listing.files, state.fileEntries);
   platform::SetControlText(dialog, kDirectoryLabel, Utf8ToCp1252(state.workingDirectory));

@@ -96,6 +96,16 @@ std::string ShownName(const std::string& path) { return FileNamePart(path, PathC
 
 bool IsDosFormPath(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
 
+// One file selection with its status text; a cancelled one restores the
+// default status. True when the user confirmed.
+bool Select(MainWindowState& shell, const char* status, const char* title, FileSelection& record, const char* mask,
+            int mode) {
+  ShowStatus(status);
+  if (SelectFile(shell.window, title, record, mask, mode) != 0) return true;
+  ShowStatus(kDefaultStatusText);
+  return false;
+}
+
 }  // namespace
 
 std::string ProposedTargetPath(const std::string& sourcePath, const std::string& lastTargetPath) {
@@ -108,17 +118,15 @@ std::string ProposedTargetPath(const std::string& sourcePath, const std::string&
 }
 
 void ConvertFileCommand(MainWindowState& shell) {
-  ShowStatus(kSelectSourceFileStatus);
-  if (SelectFile(shell.window, kSelectSourceFileTitle, shell.sourceSelection, kSourceMask, kSelectExistingFile) == 0) {
-    ShowStatus(kDefaultStatusText);
+  if (!Select(shell, kSelectSourceFileStatus, kSelectSourceFileTitle, shell.sourceSelection, kSourceMask,
+              kSelectExistingFile)) {
     return;
   }
   ConvertItem item;
   item.source = shell.sourceSelection.path;
   shell.targetSelection.path = ProposedTargetPath(item.source, shell.targetSelection.path);
-  ShowStatus(kSelectTargetFileStatus);
-  if (SelectFile(shell.window, kSelectTargetFileTitle, shell.targetSelection, kTargetMask, kSelectFileToWrite) == 0) {
-    ShowStatus(kDefaultStatusText);
+  if (!Select(shell, kSelectTargetFileStatus, kSelectTargetFileTitle, shell.targetSelection, kTargetMask,
+              kSelectFileToWrite)) {
     return;
   }
   item.target = shell.targetSelection.path;
@@ -131,16 +139,14 @@ void ConvertFileCommand(MainWindowState& shell) {
 }
 
 void ConvertDirectoryCommand(MainWindowState& shell) {
-  ShowStatus(kSelectSourceDirectoryStatus);
-  if (SelectFile(shell.window, kSelectSourceDirectoryTitle, shell.sourceSelection, kSourceMask, kSelectDirectory) == 0) {
-    ShowStatus(kDefaultStatusText);
+  if (!Select(shell, kSelectSourceDirectoryStatus, kSelectSourceDirectoryTitle, shell.sourceSelection, kSourceMask,
+              kSelectDirectory)) {
     return;
   }
   DirectoryListingRequest request;
   request.sourceDirectory = SplitPath(shell.sourceSelection.path, PathCase::kKeep).directory;
-  ShowStatus(kSelectTargetDirectoryStatus);
-  if (SelectFile(shell.window, kSelectTargetDirectoryTitle, shell.targetSelection, kTargetMask, kSelectDirectory) == 0) {
-    ShowStatus(kDefaultStatusText);
+  if (!Select(shell, kSelectTargetDirectoryStatus, kSelectTargetDirectoryTitle, shell.targetSelection, kTargetMask,
+              kSelectDirectory)) {
     return;
   }
   shell.convertedFileCount = 0;

@@ -348,7 +348,7 @@ TEST(FileSelection, DirectoryWithoutReadPermission) {
   if (child == 0) {
     constexpr uid_t kNobody = 65534;
     if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
-    DirectoryListing listing;
+    SelectionListing listing;
     bool listed = ListDirectory(locked, "*.*", listing);
     bool onlyParent = listing.files.empty() && listing.directories == std::vector<std::string>{kParentEntry};
     ::_exit(!listed && onlyParent ? 0 : 1);

@@ -23,6 +23,7 @@
 #include "shell/convert_commands.h"
 #include "shell/message_boxes.h"
 #include "shell/progress_counter.h"
+#include "shell/window_commands.h"
 #include "support/cli_runner.h"
 #include "support/conversion_harness.h"
 
@@ -170,6 +171,16 @@ TEST(StartUp, StartDirectoryAndShowCommand) {
   EXPECT_EQ(StartDirectoryOf("", ""), "/");
   for (int shown : {1, 3, 5, 9}) EXPECT_EQ(EffectiveShowCommand(shown), platform::kShowMaximised) << shown;
   for (int kept : {2, 7, 0}) EXPECT_EQ(EffectiveShowCommand(kept), kept) << kept;
+}
+
+TEST(ConvertFile, ProposedTarget) {
+  // The source's name with the extension krd, in the directory used last
+  // on the target side; DOS-form paths in lower case, native ones as they
+  // are (they open the file).
+  EXPECT_EQ(ProposedTargetPath("c:\\dxf\\PLAN.DXF", "d:\\out\\*.krd"), "d:\\out\\plan.krd");
+  EXPECT_EQ(ProposedTargetPath("c:\\dxf\\PLAN", "d:\\OUT\\old.krd"), "d:\\out\\plan.krd");
+  EXPECT_EQ(ProposedTargetPath("/data/Site Plan.dxf", "/home/u/KRD/*.krd"), "/home/u/KRD/Site Plan.krd");
+  EXPECT_EQ(ProposedTargetPath("/data/v1.2/plan", "/out/"), "/out/plan.krd");
 }
 
 TEST_F(MainWindowTest, StartsMaximisedWithTitleMenuAndStatus) {
