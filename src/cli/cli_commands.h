@@ -19,6 +19,9 @@ int RunDump(const std::vector<std::string>& args);
 extern const char kInfoUsage[];
 int RunInfo(const std::vector<std::string>& args);
 
+extern const char kPreviewUsage[];
+int RunPreview(const std::vector<std::string>& args);
+
 extern const char kSettingsUsage[];
 int RunSettings(const std::vector<std::string>& args);
 

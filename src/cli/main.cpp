@@ -16,6 +16,7 @@ const Command kCommands[] = {
     {"settings", "show, reset or set the conversion parameters", RunSettings, kSettingsUsage},
     {"info", "show the information about a file", RunInfo, kInfoUsage},
     {"dump", "list the contents of a KRD file", RunDump, kDumpUsage},
+    {"preview", "draw a KRD file as a PDF, SVG or PNG picture", RunPreview, kPreviewUsage},
 };
 
 void PrintProgramHelp() {

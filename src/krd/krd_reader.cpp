@@ -113,6 +113,73 @@ std::string FieldText(const uint8_t* p, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
 }
 
+// The header and both tables, from the start of the file.
+bool ParseHeaderAndTables(Parser& parser, KrdFile& file) {
+  if (!parser.Need(kKrdHeaderSize, "header")) return false;
+  const uint8_t* h = parser.Take(kKrdHeaderSize);
+  KrdHeaderInfo& header = file.header;
+  header.magic = FieldText(h, 24);
+  if (header.magic != kKrdMagic) {
+    parser.Fail(0, "not a KRD file: the identification text is \"" + header.magic + "\"");
+    return false;
+  }
+  header.headerLength = GetU16(h + 24);
+  header.title = FieldText(h + kKrdTitleOffset, kKrdTitleSize);
+  header.theme = FieldText(h + kKrdThemeOffset, kKrdHeaderTextSize);
+  header.creator = FieldText(h + kKrdCreatorOffset, kKrdHeaderTextSize);
+  header.creationTime = FieldText(h + kKrdCreationTimeOffset, kKrdHeaderTextSize);
+  header.lastEditor = FieldText(h + kKrdLastEditorOffset, kKrdHeaderTextSize);
+  header.lastEditionTime = FieldText(h + kKrdLastEditionTimeOffset, kKrdHeaderTextSize);
+  header.comment = FieldText(h + kKrdCommentOffset, kKrdCommentSize);
+  header.pageFormat = GetI16(h + kKrdPageFormatOffset);
+  header.pageOrientation = GetI16(h + kKrdPageOrientationOffset);
+  header.pageWidth = GetF64(h + kKrdPageWidthOffset);
+  header.pageHeight = GetF64(h + kKrdPageHeightOffset);
+
+  if (!parser.Need(kKrdHeaderTrailerSize + 2, "header trailer")) return false;
+  parser.Take(kKrdHeaderTrailerSize);
+  std::size_t countAt = parser.position();
+  int16_t lineTypeCount = GetI16(parser.Take(2));
+  if (lineTypeCount < 0 || static_cast<std::size_t>(lineTypeCount) > kMaxLineTypes) {
+    parser.Fail(countAt, "line type count " + std::to_string(lineTypeCount) + " is outside 0 to 40");
+    return false;
+  }
+  for (int i = 0; i < lineTypeCount; ++i) {
+    if (!parser.Need(kLineTypeRecordSize, "line type record")) return false;
+    const uint8_t* p = parser.Take(kLineTypeRecordSize);
+    KrdLineType lineType;
+    lineType.name = FieldText(p, kTableNameSize);
+    lineType.number = GetI16(p + 32);
+    lineType.pairs = GetI16(p + 34);
+    lineType.constantOne = GetI16(p + 36);
+    for (std::size_t k = 0; k < kLineTypeLengths; ++k) lineType.lengths[k] = GetI16(p + 38 + 2 * k);
+    file.lineTypes.push_back(lineType);
+  }
+
+  if (!parser.Need(4, "layer table count")) return false;
+  countAt = parser.position();
+  const uint8_t* counts = parser.Take(4);
+  int16_t layerCount = GetI16(counts);
+  file.layerTableConstant = GetI16(counts + 2);
+  if (layerCount < 0 || static_cast<std::size_t>(layerCount) >= kLayerSlots) {
+    parser.Fail(countAt, "layer count " + std::to_string(layerCount) + " is outside 0 to 299");
+    return false;
+  }
+  for (int i = 0; i < layerCount; ++i) {
+    if (!parser.Need(kLayerRecordSize, "layer record")) return false;
+    const uint8_t* p = parser.Take(kLayerRecordSize);
+    KrdLayer layer;
+    layer.name = FieldText(p, kTableNameSize);
+    layer.number = GetI16(p + 32);
+    layer.attributes = DecodeAttributeFields(p + 34);
+    layer.frozen = GetI16(p + 60);
+    layer.visible = GetI16(p + 62);
+    file.layers.push_back(layer);
+  }
+
+  return true;
+}
+
 }  // namespace
 
 uint16_t KrdRecordView::U16(std::size_t at) const {
@@ -155,68 +222,7 @@ KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file) {
   KrdReadResult result;
   Parser parser(file.bytes, result);
 
-  if (!parser.Need(kKrdHeaderSize, "header")) return result;
-  const uint8_t* h = parser.Take(kKrdHeaderSize);
-  KrdHeaderInfo& header = file.header;
-  header.magic = FieldText(h, 24);
-  if (header.magic != kKrdMagic) {
-    parser.Fail(0, "not a KRD file: the identification text is \"" + header.magic + "\"");
-    return result;
-  }
-  header.headerLength = GetU16(h + 24);
-  header.title = FieldText(h + kKrdTitleOffset, kKrdTitleSize);
-  header.theme = FieldText(h + kKrdThemeOffset, kKrdHeaderTextSize);
-  header.creator = FieldText(h + kKrdCreatorOffset, kKrdHeaderTextSize);
-  header.creationTime = FieldText(h + kKrdCreationTimeOffset, kKrdHeaderTextSize);
-  header.lastEditor = FieldText(h + kKrdLastEditorOffset, kKrdHeaderTextSize);
-  header.lastEditionTime = FieldText(h + kKrdLastEditionTimeOffset, kKrdHeaderTextSize);
-  header.comment = FieldText(h + kKrdCommentOffset, kKrdCommentSize);
-  header.pageFormat = GetI16(h + kKrdPageFormatOffset);
-  header.pageOrientation = GetI16(h + kKrdPageOrientationOffset);
-  header.pageWidth = GetF64(h + kKrdPageWidthOffset);
-  header.pageHeight = GetF64(h + kKrdPageHeightOffset);
-
-  if (!parser.Need(kKrdHeaderTrailerSize + 2, "header trailer")) return result;
-  parser.Take(kKrdHeaderTrailerSize);
-  std::size_t countAt = parser.position();
-  int16_t lineTypeCount = GetI16(parser.Take(2));
-  if (lineTypeCount < 0 || static_cast<std::size_t>(lineTypeCount) > kMaxLineTypes) {
-    parser.Fail(countAt, "line type count " + std::to_string(lineTypeCount) + " is outside 0 to 40");
-    return result;
-  }
-  for (int i = 0; i < lineTypeCount; ++i) {
-    if (!parser.Need(kLineTypeRecordSize, "line type record")) return result;
-    const uint8_t* p = parser.Take(kLineTypeRecordSize);
-    KrdLineType lineType;
-    lineType.name = FieldText(p, kTableNameSize);
-    lineType.number = GetI16(p + 32);
-    lineType.pairs = GetI16(p + 34);
-    lineType.constantOne = GetI16(p + 36);
-    for (std::size_t k = 0; k < kLineTypeLengths; ++k) lineType.lengths[k] = GetI16(p + 38 + 2 * k);
-    file.lineTypes.push_back(lineType);
-  }
-
-  if (!parser.Need(4, "layer table count")) return result;
-  countAt = parser.position();
-  const uint8_t* counts = parser.Take(4);
-  int16_t layerCount = GetI16(counts);
-  file.layerTableConstant = GetI16(counts + 2);
-  if (layerCount < 0 || static_cast<std::size_t>(layerCount) >= kLayerSlots) {
-    parser.Fail(countAt, "layer count " + std::to_string(layerCount) + " is outside 0 to 299");
-    return result;
-  }
-  for (int i = 0; i < layerCount; ++i) {
-    if (!parser.Need(kLayerRecordSize, "layer record")) return result;
-    const uint8_t* p = parser.Take(kLayerRecordSize);
-    KrdLayer layer;
-    layer.name = FieldText(p, kTableNameSize);
-    layer.number = GetI16(p + 32);
-    layer.attributes = DecodeAttributeFields(p + 34);
-    layer.frozen = GetI16(p + 60);
-    layer.visible = GetI16(p + 62);
-    file.layers.push_back(layer);
-  }
-
+  if (!ParseHeaderAndTables(parser, file)) return result;
   if (!parser.BlockList(file.blocks)) return result;
   KrdRecordView second;
   if (!parser.Record(second)) return result;
@@ -232,6 +238,18 @@ KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file) {
   }
   result.ok = true;
   result.offset = parser.position();
+  return result;
+}
+
+KrdReadResult ParseKrdTables(std::vector<uint8_t> bytes, KrdFile& file, std::size_t& tablesEnd) {
+  file = KrdFile{};
+  file.bytes = std::move(bytes);
+  KrdReadResult result;
+  Parser parser(file.bytes, result);
+  if (!ParseHeaderAndTables(parser, file)) return result;
+  result.ok = true;
+  result.offset = parser.position();
+  tablesEnd = parser.position();
   return result;
 }
 
