@@ -8,6 +8,7 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_preview.h"
 #include "conversion/conversion_run.h"
 #include "conversion/conversion_status.h"
 #include "shell/path_operations.h"
@@ -65,6 +66,9 @@ const char kConvertUsage[] =
     "  --settings FILE    take the conversion parameters from the 116-byte\n"
     "                     settings file FILE instead of the shared settings file\n"
     "  --output-dir DIR   write the KRD files into the directory DIR\n"
+    "  --preview OUT      after a successful conversion of one SOURCE, draw the\n"
+    "                     KRD file into OUT.pdf, OUT.svg or OUT.png (as\n"
+    "                     'dxfkrd preview' does)\n"
     "  --quiet            no status and no read-over lines\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -73,11 +77,13 @@ const char kConvertUsage[] =
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::string outputDir;
+  std::string previewPath;
   bool quiet = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
+                                   {"--preview", nullptr, &previewPath, "a file"},
                                    {"--quiet", &quiet}},
                                   operands);
       status != kExitOk) {
@@ -92,6 +98,11 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!severalSources && operands.size() > 2) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
+  PreviewFileOptions previewOptions;
+  if (!previewPath.empty() && severalSources) return UsageError("convert", "--preview takes a single SOURCE");
+  if (!previewPath.empty() && !PreviewFormatOf(previewPath, previewOptions.format)) {
+    return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+  }
   if (!outputDir.empty() && !IsDirectory(outputDir)) {
     return UsageError("convert", "the output directory " + outputDir + " does not exist");
   }
@@ -104,7 +115,10 @@ int RunConvert(const std::vector<std::string>& args) {
 
   if (!severalSources) {
     std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, terminal);
+    int converted = ConvertOne(operands[0], target, settings, quiet, terminal);
+    if (converted != kExitOk || previewPath.empty()) return converted;
+    previewOptions.draw = PreviewDrawOptionsOf(settings);
+    return WritePreviewForCli(target, previewPath, previewOptions, terminal);
   }
 
   std::vector<BatchItem> items;

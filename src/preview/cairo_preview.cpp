@@ -115,12 +115,12 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
       scale = options_.widthPixels > 0 ? options_.widthPixels / widthMm : options_.dpi / kMmPerInch;
       double pixelsWide = std::round(widthMm * scale);
       double pixelsHigh = std::round(heightMm * scale);
-      if (!(pixelsWide <= kMaxPngSide) || !(pixelsHigh <= kMaxPngSide)) {
-        char text[200];
+      if (!(pixelsWide <= kMaxPngSide) || !(pixelsHigh <= kMaxPngSide) || pixelsWide * pixelsHigh > kMaxPngPixels) {
+        char text[240];
         std::snprintf(text, sizeof text,
-                      "the picture would be %.0f x %.0f pixels; a side may have at most %d (choose a smaller --dpi "
-                      "or --width)",
-                      pixelsWide, pixelsHigh, kMaxPngSide);
+                      "the picture would be %.0f x %.0f pixels; at most %d a side and %.0f in all can be drawn "
+                      "(choose a smaller --dpi or --width)",
+                      pixelsWide, pixelsHigh, kMaxPngSide, kMaxPngPixels);
         return Fail(text);
       }
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(pixelsWide)),

@@ -13,8 +13,10 @@ namespace dxfkrd {
 enum class PreviewFormat { kPdf, kSvg, kPng };
 
 inline constexpr double kDefaultPreviewDpi = 96.0;
-// Sizes a PNG picture may have: each side 1 to this many pixels.
-inline constexpr int kMaxPngSide = 20000;
+// Sizes a PNG picture may have: each side 1 to kMaxPngSide pixels, and at
+// most kMaxPngPixels in all (four bytes each while it is drawn).
+inline constexpr int kMaxPngSide = 16384;
+inline constexpr double kMaxPngPixels = 64.0 * 1024 * 1024;
 inline constexpr double kMaxPreviewDpi = 2400.0;
 
 // The format named by the extension of path (.pdf, .svg, .png, any case);
