@@ -14,8 +14,8 @@ namespace dxfkrd::cli {
 // drawing area's colour and the font's width calibration.
 PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings);
 
-// Writes the preview of krdPath into outputPath; warnings and errors go to
-// stderr. Returns kExitOk or kExitFailed.
+// Writes the preview of krdPath into outputPath; the warnings of a finished
+// preview, or its error, go to stderr. Returns kExitOk or kExitFailed.
 int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
                        const PreviewFileOptions& options, Terminal& terminal);
 

@@ -51,10 +51,14 @@ int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath
                        const PreviewFileOptions& options, Terminal& terminal) {
   PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
   std::string prefix = std::string(kProgramName) + ": ";
-  std::string warnings;
-  for (const std::string& line : PreviewWarnings(report)) warnings += prefix + "warning: " + krdPath + ": " + line + "\n";
-  if (!warnings.empty()) terminal.Err(warnings);
-  if (report.ok) return kExitOk;
+  if (report.ok) {
+    std::string warnings;
+    for (const std::string& line : PreviewWarnings(report)) {
+      warnings += prefix + "warning: " + krdPath + ": " + line + "\n";
+    }
+    if (!warnings.empty()) terminal.Err(warnings);
+    return kExitOk;
+  }
   if (report.malformed) {
     terminal.Err(prefix + krdPath + ": malformed at byte offset " + std::to_string(report.offset) + ": " +
                  report.error + "\n");
