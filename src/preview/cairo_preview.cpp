@@ -28,6 +28,11 @@ constexpr std::size_t kMaxPendingSteps = 20000;
 // does not tell.
 constexpr double kFallbackCapHeight = 0.72;
 constexpr char kStandInFont[] = "sans-serif";
+// What lies further than this outside the page is not handed to cairo
+// (mm, beyond the reach of the line width and its joins).
+constexpr double kCullMarginMm = 1.0;
+constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widths out
+
 
 void SetColour(cairo_t* cr, uint32_t colour) {
   cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
@@ -73,6 +78,15 @@ class CairoCanvas : public PreviewCanvas {
     return CAIRO_STATUS_SUCCESS;
   }
 
+  // True when the box, grown by margin, lies wholly beside the page (an
+  // empty box of non-finite values too), so there is nothing to draw.
+  bool MayShow(const PlaneBox& box) const override { return !OffPage(box, kCullMarginMm); }
+  bool OffPage(const PlaneBox& box, double margin) const {
+    return !(box.left - margin <= halfWidth_ && box.right + margin >= -halfWidth_ &&
+             box.bottom - margin <= halfHeight_ && box.top + margin >= -halfHeight_);
+  }
+  static PlaneBox BoxOf(const PreviewPath& path);
+
   // Sets the user space to the placement's coordinates; false when the
   // placement squashes everything onto a line or a point.
   bool UsePlacement(const PlacementTransform& placement);
@@ -90,6 +104,8 @@ class CairoCanvas : public PreviewCanvas {
   cairo_t* cr_ = nullptr;
   cairo_matrix_t page_{};  // page millimetres (origin in the middle, y up) onto the surface
   double capHeight_ = kFallbackCapHeight;
+  double halfWidth_ = 0.0;   // mm: the page reaches from -halfWidth_ to halfWidth_
+  double halfHeight_ = 0.0;
   Pending pending_ = Pending::kNone;
   StrokeStyle pendingStyle_;
   uint32_t pendingColour_ = 0;
@@ -132,6 +148,8 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
     return Fail(std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface_)));
   }
   cr_ = cairo_create(surface_);
+  halfWidth_ = widthMm / 2;
+  halfHeight_ = heightMm / 2;
   cairo_matrix_init(&page_, scale, 0.0, 0.0, -scale, widthMm / 2 * scale, heightMm / 2 * scale);
 
   SetColour(cr_, background);
@@ -201,7 +219,25 @@ void CairoCanvas::Flush() {
   pendingSteps_ = 0;
 }
 
+PlaneBox CairoCanvas::BoxOf(const PreviewPath& path) {
+  PlaneBox box;
+  const PlacementTransform& t = path.placement;
+  for (const PathStep& step : path.steps) {
+    if (step.kind != PathStepKind::kArc) {
+      box.Add(t, step.to);
+      continue;
+    }
+    // The whole circle's box: the arc lies inside it.
+    PlanePoint centre;
+    transformPoint(centre, step.centre, t);
+    double r = std::fabs(step.radius);
+    box.Add(centre.x, centre.y, r * std::hypot(t.xx, t.yx), r * std::hypot(t.xy, t.yy));
+  }
+  return box;
+}
+
 void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
+  if (OffPage(BoxOf(path), kCullMarginMm + kMiterReach * style.width)) return;
   if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps) {
     Flush();
     pending_ = Pending::kStroke;
@@ -211,6 +247,7 @@ void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
+  if (OffPage(BoxOf(path), kCullMarginMm)) return;
   // Each outline on its own: outlines of opposite turn would cancel out
   // where they overlap if they were filled as one path.
   Flush();
@@ -225,7 +262,9 @@ void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
 void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
   PlanePoint onPage;
   transformPoint(onPage, at, placement);
-  if (!std::isfinite(onPage.x) || !std::isfinite(onPage.y)) return;
+  PlaneBox box;
+  box.Add(onPage.x, onPage.y);
+  if (OffPage(box, kCullMarginMm + kPointDotDiameterMm)) return;
   if (pending_ != Pending::kDots || colour != pendingColour_ || pendingSteps_ > kMaxPendingSteps) {
     Flush();
     pending_ = Pending::kDots;
@@ -238,6 +277,7 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
 }
 
 void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
+  if (OffPage(TextBox(utf8.size()).Mapped(placement), kCullMarginMm)) return;
   Flush();
   // Glyphs are drawn with y down; the placement's glyph space has y up.
   PlacementTransform flip;

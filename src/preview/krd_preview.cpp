@@ -133,6 +133,16 @@ struct BlockEntry {
   std::size_t end = 0;
 };
 
+// The extent of a block's drawing in its own coordinates, found when a
+// reference first needs it. A block is never left out whole when its
+// drawing holds anything the drawing would report (a reference to itself
+// or to a missing block, records of unknown kinds).
+struct BlockBounds {
+  enum State : uint8_t { kUnknown, kMeasuring, kKnown, kAlwaysDrawn };
+  State state = kUnknown;
+  PlaneBox box;
+};
+
 // What a list's elements take from the reference they are drawn through
 // when they do not carry it themselves.
 struct DrawContext {
@@ -161,6 +171,11 @@ PathStep StraightStep(PathStepKind kind, PlanePoint to) {
   return step;
 }
 
+bool IsKnownElementKind(int16_t kind) {
+  return kind == kElementLine || kind == kElementMeshColumns || kind == kElementCircle || kind == kElementArc ||
+         kind == kElementPolyline || kind == kElementFilledOutline || kind == kElementText || kind == kElementPoint;
+}
+
 bool Finite(PlanePoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 class PreviewDrawer {
@@ -185,6 +200,17 @@ class PreviewDrawer {
   void DrawReference(std::string_view name, const PlacementTransform& placement, const AttributeFields& attributes,
                      const DrawContext& context);
 
+  bool BlockBox(std::size_t index, int depth, PlaneBox& box);
+  // Maps the glyph space of the stand-in font into that of the standard
+  // font, whose width calibration the texts' transforms hold.
+  PlacementTransform GlyphScale() const {
+    double factor = options_.fontWidthFactor > 0.0 && std::isfinite(options_.fontWidthFactor)
+                        ? options_.fontWidthFactor
+                        : 1.0;
+    PlacementTransform glyphs;
+    scaleTransform(glyphs, 1.0 / factor, 1.0);
+    return glyphs;
+  }
   bool LayerShown(int16_t layer, bool frozenOnly) const;
   StrokeStyle StyleOf(uint32_t colour, int16_t lineType, double width) const;
   void AddBulgeArc(PlanePoint from, PlanePoint to, double sense, double centreOffset);
@@ -201,6 +227,7 @@ class PreviewDrawer {
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> blockIndex_;
   std::vector<bool> blockActive_;
   std::vector<bool> blockReported_;
+  std::vector<BlockBounds> blockBounds_;
   std::unordered_map<std::string, bool, StringHash, std::equal_to<>> missingSeen_;
   uint64_t referencedElements_ = 0;
   PreviewPath path_;  // reused for every element
@@ -282,6 +309,7 @@ bool PreviewDrawer::ReadBlockList(FileRecordStream& stream) {
   blockBytes_.shrink_to_fit();
   blockActive_.assign(blocks_.size(), false);
   blockReported_.assign(blocks_.size(), false);
+  blockBounds_.assign(blocks_.size(), BlockBounds{});
   return true;
 }
 
@@ -335,6 +363,112 @@ void PreviewDrawer::AddBulgeArc(PlanePoint from, PlanePoint to, double sense, do
   current_ = to;
 }
 
+// The box of block index's drawing, lines' widths included, through nested
+// references; false when the block is to be drawn in any case.
+bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
+  BlockBounds& bounds = blockBounds_[index];
+  if (bounds.state == BlockBounds::kKnown) {
+    box = bounds.box;
+    return true;
+  }
+  if (bounds.state != BlockBounds::kUnknown || depth >= kMaxReferenceDepth) return false;
+  bounds.state = BlockBounds::kMeasuring;
+  PlaneBox measured;
+  bool regular = true;
+  enum class In { kList, kElement, kAttributes } in = In::kList;
+  double reach = 0.0;
+  PlanePoint last, centre, bulgeEnd;
+  std::size_t textBytes = 0;
+  MemoryRecordCursor cursor(blockBytes_, blocks_[index].begin, blocks_[index].end);
+  KrdRecordView record;
+  while (regular && cursor.Next(record)) {
+    if (record.kind == kKindEnd) {
+      if (in == In::kList) break;
+      in = In::kList;
+      continue;
+    }
+    if (in == In::kAttributes) continue;
+    if (in == In::kList) {
+      if (record.kind == kKindElementHeader) {
+        regular = IsKnownElementKind(record.I16(30));
+        double width = AttributesOf(record).lineWidth;
+        reach = 5.0 * (width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm);
+        in = In::kElement;
+      } else if (record.kind == kKindGroupReference) {
+        auto found = blockIndex_.find(FieldView(record, 94, kBlockNameSize));
+        PlaneBox nested;
+        regular = found != blockIndex_.end() && BlockBox(found->second, depth + 1, nested);
+        if (regular && nested.left <= nested.right) {
+          PlaneBox mapped = nested.Mapped(TransformAt(record, 158));
+          measured.Add(mapped.left, mapped.bottom);
+          measured.Add(mapped.right, mapped.top);
+        }
+        in = In::kAttributes;
+      } else {
+        regular = record.kind == kKindAttribute;
+      }
+      continue;
+    }
+    PlanePoint p = PointAt(record);
+    bool point = record.length == kPointRecordSize;
+    switch (record.kind) {
+      case kPointFirst:
+      case kPointNext:
+      case kPointArcEnd:
+      case kPointBulgeEnd:
+      case kPointSingle:
+        regular = point;
+        (record.kind == kPointBulgeEnd ? bulgeEnd : last) = p;
+        measured.Add(p.x, p.y, reach, reach);
+        break;
+      case kPointCentre:
+        regular = point;
+        centre = p;
+        break;
+      case kPointRadius: {
+        regular = point;
+        double r = std::hypot(p.x - centre.x, p.y - centre.y) + reach;
+        measured.Add(centre.x, centre.y, r, r);
+        break;
+      }
+      case kKindBulge: {
+        // The arc lies inside its whole circle, whose centre and radius
+        // follow from the chord and the centre offset.
+        double k = record.F64(12), dx = bulgeEnd.x - last.x, dy = bulgeEnd.y - last.y;
+        PlanePoint c{(last.x + bulgeEnd.x) / 2 - k * dy, (last.y + bulgeEnd.y) / 2 + k * dx};
+        double r = std::hypot(last.x - c.x, last.y - c.y) + reach;
+        measured.Add(c.x, c.y, r, r);
+        last = bulgeEnd;
+        break;
+      }
+      case kKindText:
+        textBytes = FieldView(record, 4, record.length - 4).size();
+        break;
+      case kKindTextFormat: {
+        PlaneBox text = TextBox(textBytes).Mapped(ComposeTransforms(GlyphScale(), TransformAt(record, 94)));
+        measured.Add(text.left, text.bottom);
+        measured.Add(text.right, text.top);
+        break;
+      }
+      case kKindArcSense:
+        break;
+      default:
+        regular = false;
+        break;
+    }
+  }
+  if (!regular || !std::isfinite(measured.left + measured.right + measured.bottom + measured.top)) {
+    bool empty = regular && measured.left == INFINITY && measured.right == -INFINITY;
+    bounds.state = empty ? BlockBounds::kKnown : BlockBounds::kAlwaysDrawn;
+    box = measured;
+    return empty;
+  }
+  bounds.state = BlockBounds::kKnown;
+  bounds.box = measured;
+  box = measured;
+  return true;
+}
+
 template <typename Source>
 bool PreviewDrawer::SkipList(Source& source) {
   for (;;) {
@@ -386,9 +520,7 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
   int16_t lineType = inherits && (own.attributeFlags & kOwnLineTypeFlag) == 0 ? context.lineType : own.lineTypeNumber;
   int16_t layer = inherits && (own.attributeFlags & kOwnLayerFlag) == 0 ? context.layer : own.layerNumber;
 
-  bool known = kind == kElementLine || kind == kElementMeshColumns || kind == kElementCircle ||
-               kind == kElementArc || kind == kElementPolyline || kind == kElementFilledOutline ||
-               kind == kElementText || kind == kElementPoint;
+  bool known = IsKnownElementKind(kind);
   if (!known) ++report_.unknownElements;
   bool budgetLeft = !inherits || referencedElements_ < kMaxReferencedElements;
   if (!budgetLeft) report_.elementLimitReached = true;
@@ -513,12 +645,7 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
       return true;
     case kElementText: {
       if (!haveText || !havePlacement || text.empty()) return true;
-      double factor = options_.fontWidthFactor > 0.0 && std::isfinite(options_.fontWidthFactor)
-                          ? options_.fontWidthFactor
-                          : 1.0;
-      PlacementTransform glyphs;
-      scaleTransform(glyphs, 1.0 / factor, 1.0);
-      PlacementTransform onPage = ComposeTransforms(ComposeTransforms(glyphs, textPlacement), context.placement);
+      PlacementTransform onPage = ComposeTransforms(ComposeTransforms(GlyphScale(), textPlacement), context.placement);
       canvas_.Text(text, onPage, colour & 0xFFFFFF);
       return true;
     }
@@ -568,6 +695,8 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
   }
   DrawContext inner;
   inner.placement = ComposeTransforms(placement, context.placement);
+  PlaneBox blockBox;
+  if (BlockBox(index, 0, blockBox) && !canvas_.MayShow(blockBox.Mapped(inner.placement))) return;
   inner.throughReference = true;
   inner.colour = inherits && (attributes.attributeFlags & kOwnColourFlags) == 0 ? context.colour
                                                                                  : attributes.colour1;

@@ -6,7 +6,9 @@
 // renders them into PDF, SVG and PNG files; the tests record them.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +51,39 @@ struct PathStep {
   bool counterClockwise = true;
 };
 
+// A box on the page (or in a block), grown point by point; empty at first.
+struct PlaneBox {
+  double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
+
+  void Add(double x, double y, double reachX = 0.0, double reachY = 0.0) {
+    left = std::min(left, x - reachX);
+    right = std::max(right, x + reachX);
+    bottom = std::min(bottom, y - reachY);
+    top = std::max(top, y + reachY);
+  }
+  void Add(const PlacementTransform& t, PlanePoint p) {
+    PlanePoint mapped;
+    transformPoint(mapped, p, t);
+    Add(mapped.x, mapped.y);
+  }
+  // The box of this box's corners mapped by t.
+  PlaneBox Mapped(const PlacementTransform& t) const {
+    PlaneBox box;
+    for (PlanePoint corner : {PlanePoint{left, bottom}, PlanePoint{right, bottom}, PlanePoint{left, top},
+                              PlanePoint{right, top}}) {
+      box.Add(t, corner);
+    }
+    return box;
+  }
+};
+
+// The box in glyph space (see PreviewCanvas::Text) that a text of n bytes
+// is taken to fit: wider and higher than any font draws it.
+inline PlaneBox TextBox(std::size_t bytes) {
+  constexpr double kWidthPerByte = 1.5, kBelow = 0.5, kAbove = 1.5;
+  return PlaneBox{0.0, -kBelow, kWidthPerByte * static_cast<double>(bytes), kAbove};
+}
+
 struct PreviewPath {
   PlacementTransform placement;  // maps the steps onto the page
   std::vector<PathStep> steps;
@@ -70,6 +105,9 @@ class PreviewCanvas {
   // the baseline starts at (0, 0) and runs along x, capital letters are one
   // unit high, and the font's natural widths are kept.
   virtual void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) = 0;
+  // False when nothing inside the box (page coordinates) can show on the
+  // page, so that the drawing may leave it out.
+  virtual bool MayShow(const PlaneBox&) const { return true; }
   // Completes the page. False when the output could not be written.
   virtual bool EndPage() = 0;
   virtual const std::string& error() const = 0;

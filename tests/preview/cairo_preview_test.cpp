@@ -14,7 +14,7 @@ using test::Group;
 
 // A 100 x 50 mm page with a red 10 mm square in its upper left corner and a
 // green one in its lower right corner (the DXF origin is the page's lower left
-// corner).
+// corner), and a blue band across the middle.
 std::string SmallPageKrd(const test::TempDir& dir) {
   ConversionSettings settings = DefaultSettings();
   settings.pageFormat = 0;
@@ -32,7 +32,16 @@ std::string SmallPageKrd(const test::TempDir& dir) {
   std::vector<Group> entities = square("1", 0, 40);
   std::vector<Group> green = square("3", 90, 0);
   entities.insert(entities.end(), green.begin(), green.end());
-  test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities), settings);
+  // A blue band 2 mm wide across the middle from a block placed far
+  // beside the page: the reference must not be left out.
+  std::vector<Group> band = {{0, "INSERT"}, {8, "0"}, {2, "BAND"}, {10, "1050"}, {20, "25"}, {62, "5"}};
+  entities.insert(entities.end(), band.begin(), band.end());
+  std::vector<Group> blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "BAND"}, {10, "0"}, {20, "0"},
+                               {0, "POLYLINE"}, {8, "0"}, {62, "5"}, {66, "1"}, {40, "2"}, {41, "2"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "0"}, {0, "SEQEND"},
+                               {0, "ENDBLK"}, {0, "ENDSEC"}};
+  test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities, blocks), settings);
   EXPECT_EQ(outcome.status, 0);
   std::string path = dir.File("small.krd");
   test::WriteFile(path, std::string(outcome.bytes.begin(), outcome.bytes.end()));
@@ -91,7 +100,8 @@ TEST(CairoPreview, PngPictureSizeAndPlacement) {
     };
     EXPECT_EQ(pixel(0.05, 0.1), 0xFF0000u) << "red square, upper left";
     EXPECT_EQ(pixel(0.95, 0.9), 0x00FF00u) << "green square, lower right";
-    EXPECT_EQ(pixel(0.5, 0.5), 0x000000u) << "black drawing area";
+    EXPECT_EQ(pixel(0.5, 0.3), 0x000000u) << "black drawing area";
+    EXPECT_EQ(pixel(0.75, 0.5), 0x0000FFu) << "the band of a block placed beside the page";
     cairo_surface_destroy(image);
   }
 }
