@@ -5,12 +5,14 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <strings.h>
@@ -33,6 +35,68 @@ constexpr char kStandInFont[] = "sans-serif";
 constexpr double kCullMarginMm = 1.0;
 constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widths out
 
+
+// PNG pictures are compressed at this zlib level, with no row filter: for
+// line drawings they come out about as small as at the default level and
+// are written several times faster.
+constexpr int kPngCompressionLevel = 1;
+
+// Writes the image surface's pixels (xRGB words) as an RGB PNG to out;
+// false when libpng reports an error or a write fails. Only plain locals
+// live across the setjmp, as libpng's error return needs.
+bool WritePng(cairo_surface_t* image, std::FILE* out) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  auto* row = static_cast<png_bytep>(std::malloc(static_cast<std::size_t>(width) * 3));
+  if (info == nullptr || row == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::free(row);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kPngCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::free(row);
+  return std::ferror(out) == 0;
+}
+
+// Adds to box what one step of a path covers on the page, coming from the
+// page point `from`: a line's two ends, the whole circle of an arc; returns
+// the step's end on the page.
+PlanePoint AddStepBox(const PlacementTransform& t, PlanePoint from, const PathStep& step, PlaneBox& box) {
+  PlanePoint to;
+  transformPoint(to, step.to, t);
+  box.Add(to.x, to.y);
+  if (step.kind == PathStepKind::kMove) return to;
+  box.Add(from.x, from.y);
+  if (step.kind == PathStepKind::kArc) {
+    PlanePoint centre;
+    transformPoint(centre, step.centre, t);
+    double r = std::fabs(step.radius);
+    box.Add(centre.x, centre.y, r * std::hypot(t.xx, t.yx), r * std::hypot(t.xy, t.yy));
+  }
+  return to;
+}
 
 void SetColour(cairo_t* cr, uint32_t colour) {
   cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
@@ -90,7 +154,10 @@ class CairoCanvas : public PreviewCanvas {
   // Sets the user space to the placement's coordinates; false when the
   // placement squashes everything onto a line or a point.
   bool UsePlacement(const PlacementTransform& placement);
-  void AppendSteps(const PreviewPath& path);
+  // Adds the path to cairo's. With a breakMargin of 0 or more, a step that
+  // lies that far beside the page becomes a move: the line is broken
+  // where nobody sees it (for solid lines only; a break restarts dashes).
+  void AppendSteps(const PreviewPath& path, double breakMargin = -1.0);
   void Flush();
   bool Fail(const std::string& what) {
     error_ = what;
@@ -178,9 +245,17 @@ bool CairoCanvas::UsePlacement(const PlacementTransform& placement) {
   return true;
 }
 
-void CairoCanvas::AppendSteps(const PreviewPath& path) {
+void CairoCanvas::AppendSteps(const PreviewPath& path, double breakMargin) {
   if (!UsePlacement(path.placement)) return;
+  PlanePoint at;
   for (const PathStep& step : path.steps) {
+    PlaneBox box;
+    PlanePoint from = at;
+    at = AddStepBox(path.placement, from, step, box);
+    if (breakMargin >= 0.0 && step.kind != PathStepKind::kMove && OffPage(box, breakMargin)) {
+      cairo_move_to(cr_, step.to.x, step.to.y);
+      continue;
+    }
     switch (step.kind) {
       case PathStepKind::kMove:
         cairo_move_to(cr_, step.to.x, step.to.y);
@@ -221,29 +296,20 @@ void CairoCanvas::Flush() {
 
 PlaneBox CairoCanvas::BoxOf(const PreviewPath& path) {
   PlaneBox box;
-  const PlacementTransform& t = path.placement;
-  for (const PathStep& step : path.steps) {
-    if (step.kind != PathStepKind::kArc) {
-      box.Add(t, step.to);
-      continue;
-    }
-    // The whole circle's box: the arc lies inside it.
-    PlanePoint centre;
-    transformPoint(centre, step.centre, t);
-    double r = std::fabs(step.radius);
-    box.Add(centre.x, centre.y, r * std::hypot(t.xx, t.yx), r * std::hypot(t.xy, t.yy));
-  }
+  PlanePoint at;
+  for (const PathStep& step : path.steps) at = AddStepBox(path.placement, at, step, box);
   return box;
 }
 
 void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
-  if (OffPage(BoxOf(path), kCullMarginMm + kMiterReach * style.width)) return;
+  double margin = kCullMarginMm + kMiterReach * style.width;
+  if (OffPage(BoxOf(path), margin)) return;
   if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps) {
     Flush();
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
   }
-  AppendSteps(path);
+  AppendSteps(path, style.dashCount == 0 ? margin : -1.0);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
@@ -301,7 +367,7 @@ bool CairoCanvas::EndPage() {
   cr_ = nullptr;
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (options_.format == PreviewFormat::kPng) {
-    status = cairo_surface_write_to_png_stream(surface_, Write, this);
+    if (!WritePng(surface_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
   } else {
     cairo_surface_finish(surface_);
     status = cairo_surface_status(surface_);
