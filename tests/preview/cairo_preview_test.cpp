@@ -33,13 +33,16 @@ std::string SmallPageKrd(const test::TempDir& dir) {
   std::vector<Group> green = square("3", 90, 0);
   entities.insert(entities.end(), green.begin(), green.end());
   // A blue band 2 mm wide across the middle from a block placed far
-  // beside the page: the reference must not be left out.
+  // beside the page: the reference must not be left out, nor the one
+  // segment of its polyline that crosses the page.
   std::vector<Group> band = {{0, "INSERT"}, {8, "0"}, {2, "BAND"}, {10, "1050"}, {20, "25"}, {62, "5"}};
   entities.insert(entities.end(), band.begin(), band.end());
   std::vector<Group> blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "BAND"}, {10, "0"}, {20, "0"},
                                {0, "POLYLINE"}, {8, "0"}, {62, "5"}, {66, "1"}, {40, "2"}, {41, "2"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "100"}, {20, "0"},
                                {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
-                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "0"}, {0, "SEQEND"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "100"}, {0, "SEQEND"},
                                {0, "ENDBLK"}, {0, "ENDSEC"}};
   test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities, blocks), settings);
   EXPECT_EQ(outcome.status, 0);
