@@ -41,8 +41,8 @@ std::string SmallPageKrd(const test::TempDir& dir) {
                                {0, "POLYLINE"}, {8, "0"}, {62, "5"}, {66, "1"}, {40, "2"}, {41, "2"},
                                {0, "VERTEX"}, {8, "0"}, {10, "100"}, {20, "0"},
                                {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
-                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "0"},
-                               {0, "VERTEX"}, {8, "0"}, {10, "-1000"}, {20, "100"}, {0, "SEQEND"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1100"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1100"}, {20, "100"}, {0, "SEQEND"},
                                {0, "ENDBLK"}, {0, "ENDSEC"}};
   test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities, blocks), settings);
   EXPECT_EQ(outcome.status, 0);
