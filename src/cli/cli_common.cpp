@@ -200,9 +200,10 @@ void ConversionTerminalUi::UpdateProgress(int32_t dxfLineCount) {
   terminal_.DrawProgress(files, dxfLineCount);
 }
 
-int ConversionTerminalUi::ShowAlert(const std::string& text, int, int, int, int defaultButton) {
+int ConversionTerminalUi::ShowAlert(const std::string& text, int button1, int button2, int button3,
+                                    int defaultButtonPosition) {
   alerts.push_back(text);
-  return defaultButton;
+  return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
 }
 
 int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {

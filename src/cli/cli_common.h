@@ -107,7 +107,7 @@ class ConversionTerminalUi : public ConversionUi {
   bool TakeProgressTick() override { return terminal_.TakeProgressTick(); }
   void UpdateProgress(int32_t dxfLineCount) override;
   int ShowAlert(const std::string& text, int button1, int button2, int button3,
-                int defaultButton) override;
+                int defaultButtonPosition) override;
 
   std::vector<std::string> alerts;
 

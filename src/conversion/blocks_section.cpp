@@ -42,9 +42,12 @@ FileHandle OpenEmptyBlockFile(ConversionState& cs) {
   return file;
 }
 
-// Appends the whole block file to the KRD file through the copy buffer.
+// Appends the whole block file to the KRD file through the copy buffer,
+// polling progress and stop requests before every block of it. Its bytes
+// were counted against the size limit when they went to the block file.
 void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
   for (;;) {
+    if (!PollConversion(cs)) return;
     long got = cs.files->Read(blockFile, cs.copyBuffer.data(), cs.copyBuffer.size());
     if (got == 0) return;
     if (got < 0) {
