@@ -99,7 +99,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
   PreviewFileOptions previewOptions;
-  if (!previewPath.empty() && severalSources) return UsageError("convert", "--preview takes a single SOURCE");
+  if (!previewPath.empty() && severalSources) return UsageError("convert", "--preview takes a single SOURCE, without --output-dir");
   if (!previewPath.empty() && !PreviewFormatOf(previewPath, previewOptions.format)) {
     return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
   }

@@ -1,6 +1,8 @@
 // Reading a KRD file record by record and drawing its elements.
 #include "preview/krd_preview.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -717,13 +719,12 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     return report_;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  std::size_t fileSize = 0;
-  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < 0) {
-    report_.error = "cannot read " + path;
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    report_.error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
     return report_;
   }
-  fileSize = static_cast<std::size_t>(std::ftell(file));
-  std::rewind(file);
+  std::size_t fileSize = static_cast<std::size_t>(st.st_size);
 
   std::size_t tablesEnd = 0;
   if (!ReadTables(file, fileSize, tablesEnd)) return report_;

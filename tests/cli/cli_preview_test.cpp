@@ -77,7 +77,8 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
       {{"preview", cut, "-o", dir.File("c.png"), "--width", "0"}, 2,
        "dxfkrd: --width needs a whole number from 1 to 16384, not '0'"},
       {{"convert", dir.File("a.dxf"), dir.File("b.dxf"), "--preview", dir.File("c.png")}, 2,
-       "dxfkrd: --preview takes a single SOURCE"},
+       "dxfkrd: --preview takes a single SOURCE, without --output-dir"},
+      {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot read " + dir.path() + ": it is a directory"},
   };
   for (const Case& c : cases) {
     auto result = RunCli(c.args, "", {"XDG_CONFIG_HOME=" + dir.path()});
