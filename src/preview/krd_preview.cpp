@@ -524,7 +524,8 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
 
   bool known = IsKnownElementKind(kind);
   if (!known) ++report_.unknownElements;
-  bool budgetLeft = !inherits || referencedElements_ < kMaxReferencedElements;
+  if (inherits) ++referencedElements_;
+  bool budgetLeft = !inherits || referencedElements_ <= options_.referenceBudget;
   if (!budgetLeft) report_.elementLimitReached = true;
   bool draw = known && budgetLeft && LayerShown(layer, false);
 
@@ -619,7 +620,6 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
   if (bulgePending) path_.steps.push_back(StraightStep(PathStepKind::kLine, bulgeTo));
   if (!draw) return true;
   ++report_.elementsDrawn;
-  if (inherits) ++referencedElements_;
 
   switch (kind) {
     case kElementCircle:
@@ -670,6 +670,7 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
   bool inherits = context.throughReference;
   int16_t layer = inherits && (attributes.attributeFlags & kOwnLayerFlag) == 0 ? context.layer
                                                                                  : attributes.layerNumber;
+  if (inherits) ++referencedElements_;  // references inside blocks count, or empty ones could nest without end
   auto found = blockIndex_.find(name);
   if (found == blockIndex_.end()) {
     ++report_.missingReferences;
@@ -691,7 +692,7 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
     report_.depthLimitReached = true;
     return;
   }
-  if (referencedElements_ >= kMaxReferencedElements) {
+  if (referencedElements_ > options_.referenceBudget) {
     report_.elementLimitReached = true;
     return;
   }
@@ -773,6 +774,7 @@ PlacementTransform ComposeTransforms(const PlacementTransform& inner, const Plac
 
 PreviewReport DrawKrdPreview(const std::string& krdPath, PreviewCanvas& canvas, const PreviewDrawOptions& options) {
   PreviewReport report;
+  report.referenceBudget = options.referenceBudget;
   auto drawer = std::make_unique<PreviewDrawer>(canvas, options, report);
   drawer->Run(krdPath);
   return report;
@@ -805,8 +807,8 @@ std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
     lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");
   }
   if (report.elementLimitReached) {
-    lines.push_back("drawing stopped after " + std::to_string(kMaxReferencedElements) +
-                    " elements drawn through references");
+    lines.push_back("drawing stopped after " + std::to_string(report.referenceBudget) +
+                    " elements and references read through references");
   }
   return lines;
 }

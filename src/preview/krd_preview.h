@@ -18,13 +18,15 @@ namespace dxfkrd {
 
 // References nest at most this deep; deeper ones are not drawn.
 inline constexpr int kMaxReferenceDepth = 64;
-// At most this many elements are drawn through group references, so that
-// arrays of arrays cannot keep the drawing going for hours.
+// At most this many elements and references are read through group
+// references, so that references to references (arrays of arrays) cannot
+// keep the drawing going for hours.
 inline constexpr uint64_t kMaxReferencedElements = 20'000'000;
 
 struct PreviewDrawOptions {
   uint32_t background = 0xFFFFFF;    // the drawing area's colour
   double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
+  uint64_t referenceBudget = kMaxReferencedElements;
 };
 
 struct PreviewReport {
@@ -41,6 +43,7 @@ struct PreviewReport {
   uint64_t missingReferences = 0;
   bool depthLimitReached = false;
   bool elementLimitReached = false;
+  uint64_t referenceBudget = 0;  // the limit that elementLimitReached speaks of
 };
 
 // Draws the KRD file at krdPath onto the canvas: BeginPage with the header's

@@ -382,6 +382,34 @@ TEST(KrdPreview, SelfReferringBlocksAreDrawnOnceAndReportedOnce) {
   EXPECT_EQ(warnings[2], "1 reference to blocks the file does not define (\"NOWHERE\") not drawn");
 }
 
+// Blocks that each refer twice to the next, 40 deep: 2^40 references, most
+// of them to empty blocks. The drawing stops at its budget and says so.
+TEST(KrdPreview, ReferencesToReferencesStopAtTheBudget) {
+  std::vector<Group> blocks;
+  for (int i = 0; i < 40; ++i) {
+    std::string next = "L" + std::to_string(i + 1);
+    blocks = Join({blocks, Block("L" + std::to_string(i),
+                                 Join({{{0, "INSERT"}, {8, "0"}, {2, next}, {10, "0"}, {20, "0"}},
+                                       {{0, "INSERT"}, {8, "0"}, {2, next}, {10, "1"}, {20, "0"}}}))});
+  }
+  blocks = Join({blocks, Block("L40", Line("0", 0, 0, 1, 0))});
+  test::ConversionOutcome outcome = test::ConvertDxf(
+      test::DrawingWithEntities({{0, "INSERT"}, {8, "0"}, {2, "L0"}, {10, "0"}, {20, "0"}}, BlocksSection(blocks)),
+      CentredSettings());
+  test::TempDir dir;
+  test::WriteFile(dir.File("d.krd"), std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  RecordingCanvas canvas;
+  PreviewDrawOptions options;
+  options.referenceBudget = 1000;
+  PreviewReport report = DrawKrdPreview(dir.File("d.krd"), canvas, options);
+  ASSERT_TRUE(report.ok) << report.error;
+  EXPECT_TRUE(report.elementLimitReached);
+  EXPECT_TRUE(canvas.ended);
+  EXPECT_LT(canvas.paths.size(), 1000u);
+  EXPECT_EQ(PreviewWarnings(report).back(),
+            "drawing stopped after 1000 elements and references read through references");
+}
+
 TEST(KrdPreview, HiddenAndFrozenLayersAndInheritedAttributes) {
   std::vector<Group> before = Tables();
   std::vector<Group> blocks = BlocksSection(Block("B", Join({Line("0", 0, 0, 1, 0), Line("WALLS", 0, 1, 1, 1)})));
