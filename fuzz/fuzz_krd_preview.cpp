@@ -49,11 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
 
-  TakingCanvas canvas;
-  DrawKrdPreview(input, canvas, PreviewDrawOptions{});
+  // A smaller budget than the program's: references to references stop
+  // soon, so that one input takes milliseconds, not seconds.
+  constexpr uint64_t kFuzzReferenceBudget = 20000;
   PreviewFileOptions options;
   options.format = PreviewFormat::kPng;
   options.widthPixels = 32;
+  options.draw.referenceBudget = kFuzzReferenceBudget;
+  TakingCanvas canvas;
+  DrawKrdPreview(input, canvas, options.draw);
   WritePreviewFile(input, WorkDirectory() + "/picture.png", options);
   return 0;
 }

@@ -30,6 +30,8 @@ constexpr std::size_t kMaxPendingSteps = 20000;
 // does not tell.
 constexpr double kFallbackCapHeight = 0.72;
 constexpr char kStandInFont[] = "sans-serif";
+// Glyphs larger than this (pixels a side, roughly) are filled as outlines.
+constexpr double kMaxGlyphBitmapPixels = 256.0;
 // What lies further than this outside the page is not handed to cairo
 // (mm, beyond the reach of the line width and its joins).
 constexpr double kCullMarginMm = 1.0;
@@ -354,7 +356,17 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   cairo_set_font_size(cr_, 1.0 / capHeight_);
   cairo_move_to(cr_, 0.0, 0.0);
   std::string text(utf8);
-  cairo_show_text(cr_, text.c_str());
+  // On a picture, large glyphs are filled as outlines: cairo would render
+  // each into a bitmap of its size first.
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cr_, &toDevice);
+  double glyphPixels = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx)) / capHeight_;
+  if (options_.format == PreviewFormat::kPng && !(glyphPixels <= kMaxGlyphBitmapPixels)) {
+    cairo_text_path(cr_, text.c_str());
+    cairo_fill(cr_);
+  } else {
+    cairo_show_text(cr_, text.c_str());
+  }
   cairo_new_path(cr_);
 }
 
