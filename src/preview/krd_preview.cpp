@@ -178,6 +178,9 @@ bool IsKnownElementKind(int16_t kind) {
          kind == kElementPolyline || kind == kElementFilledOutline || kind == kElementText || kind == kElementPoint;
 }
 
+// How much t enlarges a length at most.
+double ScaleOf(const PlacementTransform& t) { return std::sqrt(t.xx * t.xx + t.xy * t.xy + t.yx * t.yx + t.yy * t.yy); }
+
 bool Finite(PlanePoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 class PreviewDrawer {
@@ -359,6 +362,11 @@ void PreviewDrawer::AddBulgeArc(PlanePoint from, PlanePoint to, double sense, do
   }
   PlanePoint centre{(from.x + to.x) / 2 - centreOffset * dy, (from.y + to.y) / 2 + centreOffset * dx};
   double radius = std::hypot(from.x - centre.x, from.y - centre.y);
+  if (!(radius * ScaleOf(path_.placement) <= kMaxArcRadiusMm)) {  // a bulge that close to 0 is straight
+    path_.steps.push_back(StraightStep(PathStepKind::kLine, to));
+    current_ = to;
+    return;
+  }
   AddArc(centre, radius, std::atan2(from.y - centre.y, from.x - centre.x),
          std::atan2(to.y - centre.y, to.x - centre.x), sense > 0.0);
   path_.steps.back().to = to;
@@ -627,6 +635,10 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
       if (!haveCentre || !haveRadius) return true;
       double radius = std::hypot(radiusPoint.x - centre.x, radiusPoint.y - centre.y);
       if (!(radius > 0.0) || !std::isfinite(radius) || !Finite(centre)) return true;
+      if (!(radius * ScaleOf(context.placement) <= kMaxArcRadiusMm)) {
+        ++report_.oversizedArcs;
+        return true;
+      }
       path_.steps.clear();
       if (kind == kElementCircle) {
         path_.steps.push_back(StraightStep(PathStepKind::kMove, PlanePoint{centre.x + radius, centre.y}));
@@ -802,6 +814,11 @@ std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
     lines.push_back(std::to_string(report.missingReferences) + " reference" +
                     (report.missingReferences == 1 ? "" : "s") + " to blocks the file does not define (" + names +
                     ") not drawn");
+  }
+  if (report.oversizedArcs > 0) {
+    lines.push_back(std::to_string(report.oversizedArcs) +
+                    (report.oversizedArcs == 1 ? " circle or arc" : " circles or arcs") + " with a radius over " +
+                    std::to_string(static_cast<long long>(kMaxArcRadiusMm / 1e6)) + " km on the page not drawn");
   }
   if (report.depthLimitReached) {
     lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");

@@ -23,6 +23,12 @@ inline constexpr int kMaxReferenceDepth = 64;
 // keep the drawing going for hours.
 inline constexpr uint64_t kMaxReferencedElements = 20'000'000;
 
+// Arcs of a larger radius on the page (mm) are not drawn as arcs: a page is
+// at most 4 m wide, so a bulge arc of this radius is straight there, and a
+// circle or arc element of it is left out and counted (cairo would divide
+// it into more pieces than it can draw).
+inline constexpr double kMaxArcRadiusMm = 1e8;
+
 struct PreviewDrawOptions {
   uint32_t background = 0xFFFFFF;    // the drawing area's colour
   double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
@@ -38,6 +44,7 @@ struct PreviewReport {
   uint64_t elementsDrawn = 0;
   uint64_t unknownRecords = 0;   // records of kinds this reader does not know, skipped
   uint64_t unknownElements = 0;  // elements of kinds this reader does not know, skipped
+  uint64_t oversizedArcs = 0;    // circles and arcs beyond kMaxArcRadiusMm, not drawn
   std::vector<std::string> selfReferringBlocks;  // each named once (UTF-8)
   std::vector<std::string> missingBlocks;        // names not in the block list, each once
   uint64_t missingReferences = 0;

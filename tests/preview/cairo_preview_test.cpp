@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/conversion_harness.h"
 
 namespace dxfkrd {
@@ -131,6 +133,29 @@ TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
 
   EXPECT_TRUE(test::ReadFile(dir.File("p.png")) == "keep");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"cut.krd", "p.png", "small.krd"}));
+}
+
+// Inputs that the preview fuzz target (fuzz/fuzz_krd_preview.cpp) found
+// failing or hanging, in tests/data/regressions/krd_preview/, each drawn
+// into a small PNG picture as the target does.
+TEST(CairoPreview, FuzzFindings) {
+  test::TempDir dir;
+  int inputs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(test::TestDataPath("regressions/krd_preview"))) {
+    ++inputs;
+    PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+    options.widthPixels = 32;
+    PreviewReport report = WritePreviewFile(entry.path().string(), dir.File("p.png"), options);
+    EXPECT_TRUE(report.ok || !report.error.empty()) << entry.path();
+  }
+  EXPECT_GT(inputs, 0);
+  // A circle of radius 1.7e156 mm touching the page: left out, and said.
+  PreviewReport huge = WritePreviewFile(test::TestDataPath("regressions/krd_preview/huge-circle-radius"),
+                                        dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
+  ASSERT_TRUE(huge.ok) << huge.error;
+  EXPECT_EQ(PreviewWarnings(huge),
+            (std::vector<std::string>{"1 circle or arc with a radius over 100 km on the page not drawn"}));
 }
 
 TEST(CairoPreview, FormatFromTheExtension) {
