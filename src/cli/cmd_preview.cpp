@@ -20,26 +20,6 @@ bool ParseNumber(const std::string& text, Number& value) {
 
 }  // namespace
 
-const char kPreviewUsage[] =
-    "Usage: dxfkrd preview [OPTIONS] FILE.krd -o OUT.pdf|OUT.svg|OUT.png\n"
-    "Draws the KRD drawing FILE.krd as it lies on its page: a PDF page of the\n"
-    "drawing's paper size (printed at 100 % it gives the drawing at its scale),\n"
-    "an SVG picture measured in millimetres, or a PNG picture. The extension of\n"
-    "OUT chooses the format. Texts are drawn in a sans font that stands in for\n"
-    "the standard font; invisible and frozen layers are not drawn.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output OUT   the picture to write (replaced only when complete)\n"
-    "  --dpi N            PNG resolution in dots per inch (default 96)\n"
-    "  --width PIXELS     PNG width in pixels; the height follows the page\n"
-    "  --settings FILE    take the drawing area's colour and the font's width\n"
-    "                     calibration from the settings file FILE instead of\n"
-    "                     the shared settings file\n"
-    "  -h, --help         show this help\n"
-    "\n"
-    "Exit status: 0 written, 1 the file is unreadable or malformed or the\n"
-    "picture cannot be written, 2 usage or settings error.\n";
-
 PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
   PreviewDrawOptions options;
   options.background = settings.whiteDrawingArea != 0 ? 0xFFFFFF : 0x000000;

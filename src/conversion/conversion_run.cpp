@@ -62,7 +62,7 @@ std::string DrawingTitleOf(const std::string& path) {
 int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
   cs.blockFilePath.clear();
-  cs.drawingTitle = DrawingTitleOf(cs.sourcePath);
+  cs.drawingTitle = DrawingTitleOf(cs.titlePath.value_or(cs.sourcePath));
   cs.conversionStatus = 0;
   cs.dxfLineCount = 0;
   cs.krdBytesWritten = 0;
@@ -81,7 +81,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.readOver = ReadOverCounts{};
 
   // A stop asked for before the run begins: nothing is opened or created.
-  PollConversion(cs);
+  if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;
   OpenConversionFiles(cs);
   ConvertDrawing(cs);
   CloseConversionFiles(cs);

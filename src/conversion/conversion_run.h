@@ -14,7 +14,8 @@
 
 namespace dxfkrd {
 
-// Converts cs.sourcePath into cs.targetPath with the given settings. Returns
+// Converts cs.sourcePath into cs.targetPath with the given settings, the
+// KRD header's title taken from cs.titlePath or else cs.sourcePath. Returns
 // 1 when the KRD file was written completely, 0 after an error, which has
 // then been shown through cs.ui->ShowAlert (one "&Cancel" button, the
 // default). cs.conversionStatus and cs.dxfLineCount keep their final

@@ -32,20 +32,20 @@ constexpr int16_t kLengthGroupCode = 49;
 // pattern elements), up to the first group 49.
 enum LineTypeRule { kLineTypeName, kLineTypeElements };
 constexpr GroupRule kLineTypeGroups[] = {
-    {2, Take::kText, kStatusLtypeName2Repeated},
-    {73, Take::kInteger, kStatusLtype73Repeated, kStatusLtype73Negative},
+    {2, Take::kText, kLtypeEntryStatuses.Repeated(2)},
+    {73, Take::kInteger, kLtypeEntryStatuses.Repeated(73), kStatusLtype73Negative},
 };
-constexpr int kLineTypeRequired = 1;
+constexpr int kLineTypeRequired = kLtypeEntryStatuses.requiredCount;
 
 // Layer entry: all four groups required.
 enum LayerRule { kLayerName, kLayerFlags, kLayerColour, kLayerLineType };
 constexpr GroupRule kLayerGroups[] = {
-    {2, Take::kText, kStatusLayer2Repeated},
-    {70, Take::kInteger, kStatusLayer70Repeated},
-    {62, Take::kInteger, kStatusLayer62Repeated},
-    {6, Take::kText, kStatusLayer6Repeated},
+    {2, Take::kText, kLayerEntryStatuses.Repeated(2)},
+    {70, Take::kInteger, kLayerEntryStatuses.Repeated(70)},
+    {62, Take::kInteger, kLayerEntryStatuses.Repeated(62)},
+    {6, Take::kText, kLayerEntryStatuses.Repeated(6)},
 };
-constexpr int kLayerRequired = 4;
+constexpr int kLayerRequired = kLayerEntryStatuses.requiredCount;
 
 // Copies a table name cut to 31 characters into a zero-filled field.
 void StoreTableName(std::array<char, kTableNameSize>& field, const char* name) {
@@ -167,7 +167,7 @@ void ReadLineTypeTable(ConversionState& cs) {
 void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
   if (cs.conversionStatus != 0) return;
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kLineTypeGroups, kLineTypeRequired, kStatusLtypeNoName, groups,
+  if (!ReadObjectGroups(cs, kLineTypeGroups, kLineTypeRequired, kLtypeEntryStatuses.missing, groups,
                         kLengthGroupCode)) {
     return;
   }
@@ -207,7 +207,7 @@ void ReadLayerTable(ConversionState& cs) {
   int16_t next = 2;
   GroupReadout groups;
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
-    if (!ReadObjectGroups(cs, kLayerGroups, kLayerRequired, kStatusLayerGroupMissing, groups)) {
+    if (!ReadObjectGroups(cs, kLayerGroups, kLayerRequired, kLayerEntryStatuses.missing, groups)) {
       return;
     }
     const int16_t colourNumber = groups.Integer(kLayerColour);

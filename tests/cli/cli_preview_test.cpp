@@ -79,6 +79,8 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
       {{"convert", dir.File("a.dxf"), dir.File("b.dxf"), "--preview", dir.File("c.png")}, 2,
        "dxfkrd: --preview takes a single SOURCE, without --output-dir"},
       {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot read " + dir.path() + ": it is a directory"},
+      {{"convert", dir.File("a.dxf"), "-", "--preview", dir.File("c.png")}, 2,
+       "dxfkrd: --preview draws a KRD file: name a TARGET other than standard output"},
   };
   for (const Case& c : cases) {
     auto result = RunCli(c.args, "", {"XDG_CONFIG_HOME=" + dir.path()});
