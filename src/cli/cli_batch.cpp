@@ -142,6 +142,7 @@ class Batch {
     cs.targetPath = item.target;
     cs.ui = &ui;
     cs.files = &files;
+    cs.modern.enabled = options_.modern;
     int converted = ConvertFile(cs, settings_);
     cs.ui = nullptr;
     cs.files = &SystemFiles();

@@ -27,6 +27,7 @@ struct BatchOptions {
   bool statusLines = true;       // "Converting ..." before each file
   bool countFiles = true;        // the progress counter shows the file count
   bool createTargetDirectories = false;
+  bool modern = false;           // the reading mode for Release 13 and later (--modern)
 };
 
 struct BatchResult {

@@ -23,8 +23,9 @@ bool IsDirectory(const std::string& path) {
 
 // One SOURCE into TARGET, as before several sources were possible.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, Terminal& terminal) {
+               bool quiet, bool modern, Terminal& terminal) {
   auto cs = std::make_unique<ConversionState>();
+  cs->modern.enabled = modern;
   cs->sourcePath = source;
   cs->targetPath = target;
   if (SameFile(cs->sourcePath, cs->targetPath)) {
@@ -66,6 +67,9 @@ const char kConvertUsage[] =
     "                     settings file FILE instead of the shared settings file\n"
     "  --output-dir DIR   write the KRD files into the directory DIR\n"
     "  --quiet            no status and no read-over lines\n"
+    "  --modern           also read drawings of Release 13 and later (sections\n"
+    "                     CLASSES, OBJECTS, ...; LWPOLYLINE, MTEXT, ELLIPSE,\n"
+    "                     SPLINE, HATCH; UTF-8 and code-page texts)\n"
     "  -h, --help         show this help\n"
     "\n"
     "Exit status: 0 converted, 1 conversion error, 2 usage or settings error.\n";
@@ -74,11 +78,13 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::string outputDir;
   bool quiet = false;
+  bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
-                                   {"--quiet", &quiet}},
+                                   {"--quiet", &quiet},
+                                   {"--modern", &modern}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -104,7 +110,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
   if (!severalSources) {
     std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, terminal);
+    return ConvertOne(operands[0], target, settings, quiet, modern, terminal);
   }
 
   std::vector<BatchItem> items;
@@ -128,6 +134,7 @@ int RunConvert(const std::vector<std::string>& args) {
   options.jobs = 1;
   options.keepGoing = true;
   options.quiet = quiet;
+  options.modern = modern;
   options.countFiles = false;
   BatchResult result = RunBatch(items, settings, options, terminal);
   return result.failed > 0 ? kExitFailed : kExitOk;

@@ -122,6 +122,8 @@ const char kConvertDirUsage[] =
     "  --settings FILE  take the conversion parameters from FILE instead of the\n"
     "                   shared settings file\n"
     "  --quiet          no status and no read-over lines\n"
+    "  --modern         also read drawings of Release 13 and later (see\n"
+    "                   dxfkrd convert --help)\n"
     "  -h, --help       show this help\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, 2 usage or settings error.\n";
@@ -132,13 +134,15 @@ int RunConvertDir(const std::vector<std::string>& args) {
   bool keepGoing = false;
   bool recursive = false;
   bool quiet = false;
+  bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert-dir", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
                                    {"--jobs", nullptr, &jobsText, "a number"},
                                    {"--keep-going", &keepGoing},
                                    {"--recursive", &recursive},
-                                   {"--quiet", &quiet}},
+                                   {"--quiet", &quiet},
+                                   {"--modern", &modern}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -181,6 +185,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   options.keepGoing = keepGoing;
   options.quiet = quiet;
   options.createTargetDirectories = recursive;
+  options.modern = modern;
   BatchResult result = RunBatch(walk.items, settings, options, terminal);
   char text[96];
   std::snprintf(text, sizeof text, "Conversion complete. %d files have been converted.\n", result.started);

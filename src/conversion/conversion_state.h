@@ -14,6 +14,7 @@
 
 #include "conversion/conversion_ui.h"
 #include "conversion/file_layer.h"
+#include "conversion/modern_state.h"
 #include "krd/krd_records.h"
 #include "settings/conversion_settings.h"
 
@@ -147,6 +148,9 @@ struct ConversionState {
 
   // What was read over, for the user's report.
   ReadOverCounts readOver;
+
+  // The reading mode for drawings of Release 13 and later (modern_state.h).
+  ModernState modern;
 };
 
 // The layer number of layer "0".

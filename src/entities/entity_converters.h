@@ -19,4 +19,10 @@ void ConvertAttdef(ConversionState& cs);    // ATTDEF
 void ConvertPolyline(ConversionState& cs);  // POLYLINE with its VERTEX and SEQEND
 void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
 
+// The records of one polyline segment ending at target, shaped by the bulge
+// of the vertex where it begins (startMarks bit 0: a bulge was given): a
+// bulge arc when that bulge is not 0, else a straight line; to outputFile.
+void WritePolylineSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
+                          float startBulge);
+
 }  // namespace dxfkrd

@@ -9,6 +9,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/dxf_reader.h"
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "entities/entity_converters.h"
 #include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
@@ -69,11 +70,10 @@ void WriteVertexPoint(ConversionState& cs, const VertexRecord& vertex, uint16_t 
   WritePointRecord(cs, 0, pointKind, vertex.x, vertex.y);
 }
 
-// The records of one segment ending at target, shaped by the bulge of the
-// vertex where it begins: a bulge arc when a non-zero bulge was given, else a
-// straight line.
-void WriteSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
-                  float startBulge) {
+}  // namespace
+
+void WritePolylineSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
+                          float startBulge) {
   if ((startMarks & kMarkBulge) == 0 || startBulge == 0.0f) {
     WriteVertexPoint(cs, target, kPointNext);
     return;
@@ -84,6 +84,8 @@ void WriteSegment(ConversionState& cs, const VertexRecord& target, uint16_t star
   cs.bulgeRecord.centreOffset = (1.0 - b * b) / (4.0 * b);
   WriteKrdRecord(cs, cs.bulgeRecord, cs.outputFile);
 }
+
+namespace {
 
 // Starts a path element at a point.
 void StartPath(ConversionState& cs, const AttributeFields& attributes, const VertexRecord& at) {
@@ -116,7 +118,7 @@ void ConvertPlainPolyline(ConversionState& cs, const AttributeFields& attributes
     }
     ReadVertex(cs, current);
     if (cs.conversionStatus != 0) return;
-    WriteSegment(cs, current, marks, bulge);
+    WritePolylineSegment(cs, current, marks, bulge);
     marks = current.vertexMarks;
     bulge = current.bulge;
     ++count;
@@ -125,7 +127,7 @@ void ConvertPlainPolyline(ConversionState& cs, const AttributeFields& attributes
   if (cs.conversionStatus != 0) return;
   if (closed) {
     if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
-    WriteSegment(cs, first, marks, bulge);
+    WritePolylineSegment(cs, first, marks, bulge);
     WriteEndRecord(cs, cs.outputFile);
     return;
   }
@@ -197,6 +199,7 @@ void ConvertPolyline(ConversionState& cs) {
     attributes.lineWidth = 0.0;
   }
 
+  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
   const int16_t columns = groups.Integer(kPolyColumns);
   if (flags < kFirstMeshFlag) {

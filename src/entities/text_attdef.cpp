@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "entities/dxf_text.h"
+#include "entities/modern_text.h"
 #include "entities/entity_converters.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
@@ -61,7 +63,8 @@ void ConvertText(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kTextRules, kTextRequired, kStatusTextMissing, groups)) return;
 
   const EntityAttributes entity = EntityAttributesOf(groups, kTextLayer, kTextColour, kTextLineType);
-  const AttributeFields attributes = ResolveAttributes(cs, entity);
+  AttributeFields attributes = ResolveAttributes(cs, entity);
+  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, false);
 
   const double x = groups.Real(kTextX);
   const double y = groups.Real(kTextY);
@@ -72,7 +75,10 @@ void ConvertText(ConversionState& cs) {
   const int16_t flags = groups.Integer(kTextFlags, 0);
 
   TextRecord& text = cs.textRecord;
-  std::size_t n = TranslateDxfText(groups.Text(kTextValue), text.text.data(), kMaxRecordText + 1);
+  std::size_t n = cs.modern.enabled ? TranslateModernText(cs.modern.encoding, groups.Text(kTextValue),
+                                                          text.text.data(), kMaxRecordText + 1)
+                                    : TranslateDxfText(groups.Text(kTextValue), text.text.data(),
+                                                       kMaxRecordText + 1);
   text.recordLength = TextRecordLength(n);
 
   TextFormatRecord& format = cs.textFormatRecord;
