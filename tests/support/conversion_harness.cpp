@@ -94,7 +94,8 @@ std::time_t UtcTime(int year, int month, int day, int hour, int minute, int seco
 
 std::tm FixedTestTime() { return CalendarTime(1998, 3, 3, 9, 5, 0, 2); }
 
-ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& settings, FileLayer* files) {
+ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& settings, FileLayer* files,
+                             bool modern) {
   TempDir dir;
   WriteFile(dir.File("drawing.dxf"), dxf);
   auto cs = std::make_unique<ConversionState>();
@@ -102,6 +103,7 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   cs->ui = &ui;
   if (files != nullptr) cs->files = files;
   cs->fixedTime = FixedTestTime();
+  cs->modern.enabled = modern;
   cs->sourcePath = dir.File("drawing.dxf");
   cs->targetPath = dir.File("drawing.krd");
   ConversionOutcome outcome;
@@ -109,6 +111,7 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   outcome.status = cs->conversionStatus;
   outcome.lastLine = cs->dxfLineCount;
   outcome.alerts = ui.alerts;
+  outcome.readOver = cs->readOver;
   if (FileExists(cs->targetPath)) {
     std::string bytes = ReadFile(cs->targetPath);
     outcome.bytes.assign(bytes.begin(), bytes.end());

@@ -82,13 +82,15 @@ struct ConversionOutcome {
   KrdReadResult parsed;
   std::vector<std::string> alerts;
   std::vector<std::string> filesLeft;  // directory entries after the run
+  ReadOverCounts readOver;             // the entity kinds read over
 };
 
 // Converts a DXF text in a fresh directory (drawing.dxf into drawing.krd)
-// with a fixed clock. When files is given, the run goes through it.
+// with a fixed clock. When files is given, the run goes through it; modern
+// switches on the reading mode for later releases (--modern).
 ConversionOutcome ConvertDxf(const std::string& dxf,
                              const ConversionSettings& settings = DefaultSettings(),
-                             FileLayer* files = nullptr);
+                             FileLayer* files = nullptr, bool modern = false);
 
 // Bytes as a string, for comparisons with readable diffs.
 std::string Hexdump(const std::vector<uint8_t>& bytes, std::size_t from = 0,
