@@ -36,7 +36,7 @@ class CountingUi : public ConversionUi {
 
 }  // namespace
 
-void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings) {
+void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings, bool modern) {
   MemoryFiles files;
   files.Put(kSource, data, size);
   CountingUi ui;
@@ -50,6 +50,7 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSett
   time.tm_wday = 2;
   cs->fixedTime = time;
   cs->sourcePath = kSource;
+  cs->modern.enabled = modern;
   cs->targetPath = kTarget;
 
   int result = ConvertFile(*cs, settings);

@@ -21,6 +21,18 @@ enum class TextEncoding : uint8_t {
   kUtf8,         // Release 2007 and later
 };
 
+// The most entries a scratch store takes for one entity; an entity with
+// more is read over (and counted) rather than taking memory without bound.
+inline constexpr std::size_t kMaxStoreEntries = std::size_t{1} << 20;
+
+// Appends to a scratch store; false, with nothing appended, when it is full.
+template <typename Store, typename Value>
+bool AppendLimited(Store& store, const Value& value) {
+  if (store.size() >= kMaxStoreEntries) return false;
+  store.push_back(value);
+  return true;
+}
+
 // One point of an outline or a curve, in millimetres on the page, with the
 // bulge of the segment that starts at it and the widths of a polyline.
 struct ModernPoint {

@@ -89,6 +89,7 @@ void ConvertSpline(ConversionState& cs) {
   weights.clear();
   int32_t flags = 0;
   int32_t degree = 3;
+  bool full = false;
   double startTangent[2] = {0.0, 0.0};
   double endTangent[2] = {0.0, 0.0};
   while (NextEntityGroup(cs)) {
@@ -96,13 +97,13 @@ void ConvertSpline(ConversionState& cs) {
     switch (cs.groupCode) {
       case 70: flags = GroupInteger(cs); break;
       case 71: degree = GroupInteger(cs); break;
-      case 40: knots.push_back(GroupReal(cs)); break;
-      case 41: weights.push_back(GroupReal(cs)); break;
-      case 10: controls.push_back({GroupReal(cs), 0.0, 0.0}); break;
+      case 40: full |= !AppendLimited(knots, GroupReal(cs)); break;
+      case 41: full |= !AppendLimited(weights, GroupReal(cs)); break;
+      case 10: full |= !AppendLimited(controls, ModernPoint{GroupReal(cs), 0.0, 0.0}); break;
       case 20:
         if (!controls.empty()) controls.back().y = GroupReal(cs);
         break;
-      case 11: fit.push_back({GroupReal(cs), 0.0, 0.0}); break;
+      case 11: full |= !AppendLimited(fit, ModernPoint{GroupReal(cs), 0.0, 0.0}); break;
       case 21:
         if (!fit.empty()) fit.back().y = GroupReal(cs);
         break;
@@ -117,7 +118,9 @@ void ConvertSpline(ConversionState& cs) {
   std::vector<ModernPoint>& points = cs.modern.path;
   points.clear();
   bool drawn = false;
-  if (!controls.empty()) {
+  if (full) {
+    drawn = false;
+  } else if (!controls.empty()) {
     drawn = AppendBSpline(points, degree, controls, knots, weights, DrawingTolerance(cs));
   } else {
     drawn = AppendFitCurve(points, fit, startTangent[0], startTangent[1], endTangent[0], endTangent[1],

@@ -217,14 +217,19 @@ void ConvertHatch(ConversionState& cs) {
   std::vector<Group>& groups = cs.modern.groups;
   groups.clear();
   bool inBoundary = false;
+  bool full = false;
   while (NextEntityGroup(cs)) {
     // The attribute codes come before the boundary data; inside it, 6, 8,
     // 62 and 370 do not occur, but 420 may stand among the gradient groups.
     if (!inBoundary && (TakeAttributeGroup(cs, attributes) || TakeExtrusionGroup(cs, extrusion))) continue;
     if (cs.groupCode == 91) inBoundary = true;
-    groups.push_back({cs.groupCode, GroupReal(cs)});
+    full |= !AppendLimited(groups, Group{cs.groupCode, GroupReal(cs)});
   }
   if (cs.conversionStatus != 0) return;
+  if (full) {
+    CountReadOverKind(cs, "HATCH");
+    return;
+  }
   GroupCursor in(groups);
   const double tolerance = DrawingTolerance(cs);
   const AttributeFields fields = ResolveModernAttributes(cs, attributes);

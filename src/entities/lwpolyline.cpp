@@ -40,6 +40,7 @@ void ConvertLwpolyline(ConversionState& cs) {
   ModernAttributes attributes;
   Extrusion extrusion;
   int32_t flags = 0;
+  bool full = false;
   bool hasConstant = false;
   double constantWidth = 0.0;
   // The widths of the first vertex stand for the whole polyline.
@@ -50,7 +51,7 @@ void ConvertLwpolyline(ConversionState& cs) {
   while (NextEntityGroup(cs)) {
     if (TakeAttributeGroup(cs, attributes) || TakeExtrusionGroup(cs, extrusion)) continue;
     switch (cs.groupCode) {
-      case 10: points.push_back({GroupReal(cs), 0.0, 0.0}); break;
+      case 10: full |= !AppendLimited(points, ModernPoint{GroupReal(cs), 0.0, 0.0}); break;
       case 20:
         if (!points.empty()) points.back().y = GroupReal(cs);
         break;
@@ -78,6 +79,10 @@ void ConvertLwpolyline(ConversionState& cs) {
     }
   }
   if (cs.conversionStatus != 0) return;
+  if (full) {
+    CountReadOverKind(cs, "LWPOLYLINE");
+    return;
+  }
   for (ModernPoint& point : points) {
     if (OcsToWorld(extrusion, point.x, point.y)) point.bulge = -point.bulge;
   }

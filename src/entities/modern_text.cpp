@@ -73,6 +73,12 @@ constexpr char32_t kDegreeSign = 0x00B0;
 constexpr char32_t kPlusMinusSign = 0x00B1;
 constexpr char32_t kDiameterSign = 0x00D8;
 constexpr int kMaxCodeDigits = 3;
+constexpr int kDegreeCode = 127;
+constexpr int kPlusMinusCode = 128;
+constexpr int kDiameterCode = 129;
+// Signs that drawings use for a diameter, outside code page 1252.
+constexpr char32_t kEmptySet = 0x2205;
+constexpr char32_t kDiameterSymbol = 0x2300;
 constexpr int kUnicodeEscapeDigits = 4;
 constexpr int kFirstUtf8Release = 1021;  // AC1021: Release 2007
 
@@ -96,12 +102,19 @@ class CharacterReader {
     if (b == 0) return 0;
     ++at_;
     if (b < 0x80) return b;
+    if (encoding_ == TextEncoding::kUtf8) return Utf8Character(b);
+    return ByteCharacter(b);
+  }
+  // The character of one byte of the drawing's code page (Latin-1 for a
+  // drawing in UTF-8).
+  char32_t ByteCharacter(uint8_t b) const {
+    if (b < 0x80) return b;
     switch (encoding_) {
       case TextEncoding::kWindows1252: return Cp1252Character(b);
       case TextEncoding::kWindows1250: return FromTable(kWindows1250High, b);
       case TextEncoding::kDos437: return FromTable(kDos437High, b);
       case TextEncoding::kDos850: return FromTable(kDos850High, b);
-      case TextEncoding::kUtf8: return Utf8Character(b);
+      case TextEncoding::kUtf8: return b;
     }
     return kReplacement;
   }
@@ -171,7 +184,9 @@ bool TakeUnicodeEscape(CharacterReader& in, char32_t& out) {
 
 // After "%%": the character of a %% code, 0 for one that gives nothing;
 // false when the byte after the percent signs is not a code (it is then
-// read as a plain character).
+// read as a plain character). %%127, %%128 and %%129 are the degree,
+// plus-minus and diameter signs; other numbers are bytes of the drawing's
+// code page.
 bool TakePercentCode(CharacterReader& in, char32_t& out) {
   const char32_t code = in.Peek();
   if (code >= '0' && code <= '9') {
@@ -179,7 +194,12 @@ bool TakePercentCode(CharacterReader& in, char32_t& out) {
     for (int digits = 0; digits < kMaxCodeDigits && in.Peek() >= '0' && in.Peek() <= '9'; ++digits) {
       value = value * 10 + static_cast<int>(in.Next() - '0');
     }
-    out = static_cast<char32_t>(value);
+    switch (value) {
+      case kDegreeCode: out = kDegreeSign; break;
+      case kPlusMinusCode: out = kPlusMinusSign; break;
+      case kDiameterCode: out = kDiameterSign; break;
+      default: out = value < 256 ? in.ByteCharacter(static_cast<uint8_t>(value)) : kReplacement; break;
+    }
     return true;
   }
   switch (code) {
@@ -200,6 +220,7 @@ class Cp1252Text {
   explicit Cp1252Text(std::size_t limit) : limit_(limit) {}
   void Put(char32_t c) {
     if (c < 0x20) return;
+    if (c == kEmptySet || c == kDiameterSymbol) c = kDiameterSign;
     if (text_.size() < limit_) text_ += CodePointToCp1252(c);
   }
   std::string& Text() { return text_; }

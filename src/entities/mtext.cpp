@@ -114,7 +114,11 @@ void ConvertMtext(ConversionState& cs) {
       case 11: directionX = GroupReal(cs); break;
       case 21: directionY = GroupReal(cs); break;
       case 71: attachment = GroupInteger(cs); break;
-      case 3: value.insert(value.end(), cs.groupValue.data(), cs.groupValue.data() + cs.groupValueLength); break;
+      case 3:
+        if (value.size() + cs.groupValueLength < kMaxStoreEntries) {
+          value.insert(value.end(), cs.groupValue.data(), cs.groupValue.data() + cs.groupValueLength);
+        }
+        break;
       case 1: lastPart.assign(cs.groupValue.data(), cs.groupValueLength); break;
       default: break;
     }

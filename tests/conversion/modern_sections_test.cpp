@@ -74,7 +74,9 @@ TEST(ModernSections, UnknownSectionsAreReadOverWhereverTheyStand) {
     EXPECT_EQ(Convert(c.drawing, false).status, c.defaultStatus);
     ConversionOutcome modern = Convert(c.drawing, true);
     EXPECT_EQ(modern.status, c.modernStatus);
-    if (c.modernStatus == 0) EXPECT_EQ(ElementCount(modern), 1);
+    if (c.modernStatus == 0) {
+      EXPECT_EQ(ElementCount(modern), 1);
+    }
   }
 }
 

@@ -144,7 +144,9 @@ TEST_P(ModernFixture, PolylinesWithBulgeAndConstantWidth) {
   EXPECT_DOUBLE_EQ(square[4].x, 40.0);
   EXPECT_DOUBLE_EQ(square[4].y, 0.0);
   EXPECT_EQ(paths[1]->record.F64(18), 0.5);         // constant width
-  if (std::string(GetParam()) != "R2000") EXPECT_EQ(paths[1]->record.U32(10), 0x00FF00u);  // true colour green
+  if (std::string(GetParam()) != "R2000") {
+    EXPECT_EQ(paths[1]->record.U32(10), 0x00FF00u);  // true colour green
+  }
 }
 
 TEST_P(ModernFixture, TextsInCodePage1252WithoutFormatting) {

@@ -62,6 +62,8 @@ TEST(TranslateModernText, CharacterSetsAndSequences) {
       {"\x81\x94\xE1\xF8", TextEncoding::kDos437, "\xFC\xF6\xDF\xB0"},
       {"\x81\x9D\xD0", TextEncoding::kDos850, "\xFC\xD8\xF0"},
       {"%%d%%p%%c%%%%%065 %%u%%o^Ja^ b\\U+00E9", TextEncoding::kUtf8, "\xB0\xB1\xD8%A a^b\xE9"},
+      // The special glyph numbers, a byte of the code page, diameter signs.
+      {"%%127%%128%%129 %%132 \\U+2205\\U+2300", TextEncoding::kDos437, "\xB0\xB1\xD8 \xE4 \xD8\xD8"},
       {"tab\there", TextEncoding::kUtf8, "tabhere"},
   };
   for (const Case& c : cases) {
