@@ -10,7 +10,8 @@ carries its texts in code page 850 ($DWGCODEPAGE DOS850), the others in the
 default of their release. The numbers are chosen so that tests can check
 coordinates by hand.
 
-Needs python3-ezdxf (Debian 12: 0.18). The outputs are committed; the tests
+Needs python3-ezdxf (Debian 12: 0.18; `scripts/setup python3-ezdxf` installs it).
+The outputs are committed; the tests
 never run this script. Run from anywhere:  tests/data/modern/make_fixtures.py
 """
 import os
