@@ -19,6 +19,11 @@ void ConvertAttdef(ConversionState& cs);    // ATTDEF
 void ConvertPolyline(ConversionState& cs);  // POLYLINE with its VERTEX and SEQEND
 void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
 
+// A text element in the standard font, to outputFile: its text is the first
+// textLength bytes already in cs.textRecord, its placement already in
+// cs.textFormatRecord.
+void WriteStandardFontText(ConversionState& cs, const AttributeFields& attributes, std::size_t textLength);
+
 // The records of one polyline segment ending at target, shaped by the bulge
 // of the vertex where it begins (startMarks bit 0: a bulge was given): a
 // bulge arc when that bulge is not 0, else a straight line; to outputFile.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
 #include "entities/modern_text.h"
@@ -69,20 +70,12 @@ void WriteLine(ConversionState& cs, const AttributeFields& attributes, const std
   const std::size_t n = line.size() < kMaxRecordText ? line.size() : kMaxRecordText;
   std::memcpy(text.text.data(), line.data(), n);
   text.text[n] = '\0';
-  text.recordLength = TextRecordLength(n);
-  TextFormatRecord& format = cs.textFormatRecord;
-  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
-  format.fontName[kStandardFontSize - 1] = '\0';
-  format.attributes = attributes;
-  PlacementTransform& t = format.placement;
+  PlacementTransform& t = cs.textFormatRecord.placement;
   resetTransform(t);
   scaleTransform(t, height * cs.fontWidthFactor, height);
   rotateTransform(t, rotation);
   translateTransform(t, x, y);
-  WriteElementHeader(cs, attributes, kElementText);
-  WriteKrdRecord(cs, text, cs.outputFile);
-  WriteKrdRecord(cs, format, cs.outputFile);
-  WriteEndRecord(cs, cs.outputFile);
+  WriteStandardFontText(cs, attributes, n);
 }
 
 }  // namespace

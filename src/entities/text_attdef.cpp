@@ -79,13 +79,8 @@ void ConvertText(ConversionState& cs) {
                                                           text.text.data(), kMaxRecordText + 1)
                                     : TranslateDxfText(groups.Text(kTextValue), text.text.data(),
                                                        kMaxRecordText + 1);
-  text.recordLength = TextRecordLength(n);
 
-  TextFormatRecord& format = cs.textFormatRecord;
-  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
-  format.fontName[kStandardFontSize - 1] = '\0';
-  format.attributes = attributes;
-  PlacementTransform& t = format.placement;
+  PlacementTransform& t = cs.textFormatRecord.placement;
   resetTransform(t);
   if ((flags & kTextUpsideDown) != 0) mirrorTransformY(t);
   if ((flags & kTextBackward) != 0) mirrorTransformX(t);
@@ -93,7 +88,16 @@ void ConvertText(ConversionState& cs) {
   shearTransform(t, std::tan(oblique));
   rotateTransform(t, rotation);
   translateTransform(t, x, y);
+  WriteStandardFontText(cs, attributes, n);
+}
 
+void WriteStandardFontText(ConversionState& cs, const AttributeFields& attributes, std::size_t textLength) {
+  TextRecord& text = cs.textRecord;
+  text.recordLength = TextRecordLength(textLength);
+  TextFormatRecord& format = cs.textFormatRecord;
+  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
+  format.fontName[kStandardFontSize - 1] = '\0';
+  format.attributes = attributes;
   WriteElementHeader(cs, attributes, kElementText);
   WriteKrdRecord(cs, text, cs.outputFile);
   WriteKrdRecord(cs, format, cs.outputFile);
