@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace dxfkrd {
@@ -64,6 +65,7 @@ struct ModernState {
   std::vector<double> weights;
   std::vector<ModernPoint> path;   // the chords of a curve or an outline
   std::vector<char> text;  // an MTEXT's text, groups 3 and 1
+  std::string cp1252Text;  // an attribute's text in code page 1252
   // A HATCH's groups in their order: codes and values as reals.
   struct Group {
     int16_t code = 0;

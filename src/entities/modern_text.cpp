@@ -328,6 +328,15 @@ std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* kr
   return text.size();
 }
 
+const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf) {
+  constexpr std::size_t kTextLimit = 255;
+  CharacterReader in(encoding, dxf);
+  Cp1252Text out(kTextLimit);
+  while (!in.AtEnd()) out.Put(in.Next());
+  modern.cp1252Text.swap(out.Text());
+  return modern.cp1252Text.c_str();
+}
+
 void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>& lines) {
   constexpr std::size_t kLineLimit = 255;
   lines.clear();

@@ -36,6 +36,11 @@ TextEncoding EncodingOfRelease(int release, TextEncoding codePage);
 std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* krd,
                                 std::size_t krdSize);
 
+// Only the character set of `dxf` changed to code page 1252, every character
+// kept as it stands (attribute tags and values): the result, valid up to the
+// next call for the same state.
+const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf);
+
 // The lines of an MTEXT value in code page 1252: \P (and \N, \X) end a
 // line; \~ is a space; {, } and the codes \f, \F, \H, \W, \Q, \T, \A, \C,
 // \c, \p (each up to its ";") and \L, \l, \O, \o, \K, \k vanish; \S a^b;

@@ -111,6 +111,7 @@ void ConvertAttdef(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kAttdefRules, kAttdefRequired, kStatusAttdefMissing, groups)) return;
   const char* text = groups.Text(kAttdefPrompt);
   if (text[0] == '\0') text = groups.Text(kAttdefDefault);
+  if (cs.modern.enabled) text = Cp1252TextOf(cs.modern, cs.modern.encoding, text);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttdefTag), text);
   WriteKrdRecord(cs, cs.attributeRecord, cs.targetFile);
 }

@@ -95,11 +95,23 @@ class ModernFixture : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ModernFixture, EveryKindArrives) {
   // LINE 2 (the paper-space line is left out), CIRCLE, ARC, TEXT + 3 MTEXT
-  // lines + 1, LWPOLYLINE 2 + ELLIPSE 2 + SPLINE 3 + POLYLINE 1, HATCH 2, INSERT.
-  const std::map<int16_t, int> expected = {{0, 2}, {5, 1}, {6, 1}, {12, 8}, {13, 2}, {35, 5}, {-1, 1}};
+  // lines + 1, LWPOLYLINE 2 + ELLIPSE 2 + SPLINE 3 + POLYLINE 1, HATCH 2, 2 INSERT.
+  const std::map<int16_t, int> expected = {{0, 2}, {5, 1}, {6, 1}, {12, 8}, {13, 2}, {35, 5}, {-1, 2}};
   EXPECT_EQ(ElementCounts(out_), expected);
-  ASSERT_EQ(out_.krd.blocks.size(), 1u);
+  ASSERT_EQ(out_.krd.blocks.size(), 2u);
   EXPECT_EQ(out_.krd.blocks[0].record.Text(30, 64), "MARK");
+  // Attribute texts change only their character set.
+  ASSERT_EQ(out_.krd.blocks[1].lists[0].size(), 1u);
+  EXPECT_EQ(out_.krd.blocks[1].lists[0][0].record.Text(36, 250), "Gr\xF6\xDF" "e");
+  const KrdNode* labelled = nullptr;
+  for (const KrdNode& node : out_.krd.elements) {
+    if (node.record.kind == 3) labelled = &node;
+  }
+  ASSERT_NE(labelled, nullptr);
+  const KrdNode& reference = *labelled;
+  ASSERT_EQ(reference.lists.size(), 1u);
+  ASSERT_EQ(reference.lists[0].size(), 1u);
+  EXPECT_EQ(reference.lists[0][0].record.Text(36, 250), "\xD8 12");
   // The tables as from the same drawing saved as R12: no BYBLOCK, BYLAYER.
   ASSERT_EQ(out_.krd.lineTypes.size(), 3u);
   EXPECT_EQ(out_.krd.lineTypes[1].name, "DASHED");

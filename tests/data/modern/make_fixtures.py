@@ -3,7 +3,8 @@
 
 One drawing per release from R2000 to R2018, each with every entity kind
 that the mode converts (LWPOLYLINE, MTEXT, ELLIPSE, SPLINE, HATCH) beside
-the classic ones, a block and its reference, a layer with a complex line
+the classic ones, a block and its reference, an attribute definition and
+an attribute, a layer with a complex line
 type, true colours and line weights, a text with letters beyond ASCII and
 one entity in paper space, which is not converted. The R2000 drawing
 carries its texts in code page 850 ($DWGCODEPAGE DOS850), the others in the
@@ -38,6 +39,8 @@ def build(version, codepage=None):
     block = doc.blocks.new("MARK", base_point=(1, 1))
     block.add_line((0, 0), (2, 2))
     block.add_circle((1, 1), 1)
+    labelled = doc.blocks.new("LABEL")
+    labelled.add_attdef("SIZE", (0, 0), dxfattribs={"prompt": "Größe", "height": 1.0})
 
     msp = doc.modelspace()
     msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "GEOMETRY"})
@@ -81,6 +84,7 @@ def build(version, codepage=None):
     edges.add_spline(control_points=[(20, 70), (18, 66), (20, 60)], degree=2,
                      knot_values=[0, 0, 0, 1, 1, 1])
     msp.add_blockref("MARK", (70, 40))
+    msp.add_blockref("LABEL", (80, 40)).add_attrib("SIZE", "Ø 12", (80, 40))
     msp.add_polyline2d([(0, 80), (10, 80), (10, 90)])
     # Paper space: not converted.
     doc.layout("Layout1").add_line((0, 0), (100, 100))
