@@ -70,7 +70,10 @@ void ConvertBlocksSection(ConversionState& cs) {
 void ConvertBlock(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!BeginBlock(cs)) return;
-  while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) ConvertEntity(cs);
+  while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) {
+    if (cs.modern.enabled) BeginModernEntity(cs.modern);
+    ConvertEntity(cs);
+  }
   EndBlock(cs);
 }
 

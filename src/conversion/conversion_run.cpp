@@ -246,7 +246,6 @@ void ConvertEntitiesSection(ConversionState& cs) {
 
 void ConvertEntity(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  if (cs.modern.enabled) BeginModernEntity(cs.modern);
   switch (cs.keywordIndex) {
     case kKeyAttdef: ConvertAttdef(cs); break;
     case kKeyLine:

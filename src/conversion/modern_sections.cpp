@@ -192,6 +192,7 @@ void ConvertModelSpaceEntities(ConversionState& cs) {
   LookupKeyword(cs);
   cs.modern.inEntities = true;
   while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
+    BeginModernEntity(cs.modern);
     ConvertEntity(cs);
     cs.outputFile = cs.targetFile;
   }

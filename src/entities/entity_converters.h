@@ -24,10 +24,5 @@ void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
 // cs.textFormatRecord.
 void WriteStandardFontText(ConversionState& cs, const AttributeFields& attributes, std::size_t textLength);
 
-// The records of one polyline segment ending at target, shaped by the bulge
-// of the vertex where it begins (startMarks bit 0: a bulge was given): a
-// bulge arc when that bulge is not 0, else a straight line; to outputFile.
-void WritePolylineSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
-                          float startBulge);
 
 }  // namespace dxfkrd

@@ -7,7 +7,7 @@
 
 #include "conversion/dxf_reader.h"
 #include "conversion/modern_sections.h"
-#include "entities/entity_converters.h"
+#include "entities/polyline_segment.h"
 #include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
 
@@ -42,7 +42,7 @@ VertexRecord VertexOf(const ConversionState& cs, const ModernPoint& point) {
   vertex.x = PageX(cs, point.x);
   vertex.y = PageY(cs, point.y);
   vertex.bulge = static_cast<float>(point.bulge);
-  vertex.vertexMarks = point.bulge != 0.0 ? 1 : 0;
+  vertex.vertexMarks = point.bulge != 0.0 ? kVertexMarkBulge : 0;
   return vertex;
 }
 

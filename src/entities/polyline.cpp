@@ -11,6 +11,7 @@
 #include "conversion/group_table.h"
 #include "conversion/modern_sections.h"
 #include "entities/entity_converters.h"
+#include "entities/polyline_segment.h"
 #include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
 
@@ -40,7 +41,7 @@ constexpr uint16_t kStatusVertexMissing = 1004;
 constexpr int16_t kPolylineClosed = 0x01;
 constexpr int16_t kFirstMeshFlag = 8;  // flags from here on: not a plain polyline
 constexpr uint16_t kVertexSkipFlags = 0x01 | 0x08 | 0x10;
-constexpr uint16_t kMarkBulge = 0x01;
+constexpr uint16_t kMarkBulge = kVertexMarkBulge;
 constexpr uint16_t kMarkSkip = 0x02;
 
 constexpr long kSegmentsPerElement = 2000;
@@ -69,23 +70,6 @@ void ReadVertex(ConversionState& cs, VertexRecord& vertex) {
 void WriteVertexPoint(ConversionState& cs, const VertexRecord& vertex, uint16_t pointKind) {
   WritePointRecord(cs, 0, pointKind, vertex.x, vertex.y);
 }
-
-}  // namespace
-
-void WritePolylineSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
-                          float startBulge) {
-  if ((startMarks & kMarkBulge) == 0 || startBulge == 0.0f) {
-    WriteVertexPoint(cs, target, kPointNext);
-    return;
-  }
-  WriteVertexPoint(cs, target, kPointBulgeEnd);
-  const double b = startBulge;
-  cs.bulgeRecord.sense = b > 0.0 ? 1.0 : -1.0;
-  cs.bulgeRecord.centreOffset = (1.0 - b * b) / (4.0 * b);
-  WriteKrdRecord(cs, cs.bulgeRecord, cs.outputFile);
-}
-
-namespace {
 
 // Starts a path element at a point.
 void StartPath(ConversionState& cs, const AttributeFields& attributes, const VertexRecord& at) {
