@@ -22,9 +22,10 @@ constexpr char kTarget[] = "/out/drawing.krd";
 class CountingUi : public ConversionUi {
  public:
   bool TakeProgressTick() override { return true; }
-  int ShowAlert(const std::string&, int, int, int, int defaultButton) override {
+  int ShowAlert(const std::string&, int button1, int button2, int button3,
+                int defaultButtonPosition) override {
     ++alerts;
-    return defaultButton;
+    return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
   }
   int alerts = 0;
 };

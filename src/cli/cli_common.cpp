@@ -108,17 +108,24 @@ std::string ProgressCounterText(int32_t files, int32_t lines) {
   return std::string(prefix) + number;
 }
 
-std::string FailureExplanation(const ConversionState& cs) {
+std::string FailureExplanation(const ConversionState& cs, const std::string* sourceStart) {
   static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
+  static constexpr std::size_t kSentinelLength = sizeof kBinarySentinel - 1;
   std::string text = StatusDescription(cs.conversionStatus) + "\n";
   if (cs.conversionStatus != kStatusMalformedGroup) return text;
-  char start[sizeof kBinarySentinel - 1] = {};
-  std::FILE* file = std::fopen(cs.sourcePath.c_str(), "rb");
-  if (file == nullptr) return text;
-  std::size_t got = std::fread(start, 1, sizeof start, file);
-  std::fclose(file);
-  if (got == sizeof start && std::string(start, sizeof start) == std::string(kBinarySentinel, sizeof start)) {
-    text += cs.sourcePath + " is a binary DXF file; only ASCII DXF files can be converted\n";
+  std::string start;
+  if (sourceStart != nullptr) {
+    start = sourceStart->substr(0, kSentinelLength);
+  } else {
+    char bytes[kSentinelLength] = {};
+    std::FILE* file = std::fopen(cs.sourcePath.c_str(), "rb");
+    if (file == nullptr) return text;
+    start.assign(bytes, std::fread(bytes, 1, sizeof bytes, file));
+    std::fclose(file);
+  }
+  if (start == kBinarySentinel) {
+    std::string name = sourceStart != nullptr ? "standard input" : cs.sourcePath;
+    text += name + " is a binary DXF file; only ASCII DXF files can be converted\n";
   }
   return text;
 }
@@ -200,9 +207,10 @@ void ConversionTerminalUi::UpdateProgress(int32_t dxfLineCount) {
   terminal_.DrawProgress(files, dxfLineCount);
 }
 
-int ConversionTerminalUi::ShowAlert(const std::string& text, int, int, int, int defaultButton) {
+int ConversionTerminalUi::ShowAlert(const std::string& text, int button1, int button2, int button3,
+                                    int defaultButtonPosition) {
   alerts.push_back(text);
-  return defaultButton;
+  return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
 }
 
 int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {

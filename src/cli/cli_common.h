@@ -28,7 +28,6 @@ inline constexpr char kProgramName[] = "dxfkrd";
 
 struct Command {
   const char* name;
-  const char* summary;
   int (*run)(const std::vector<std::string>& args);
   const char* usage;  // full help text
 };
@@ -64,8 +63,9 @@ std::string ProgressCounterText(int32_t files, int32_t lines);
 
 // What a failed conversion's status means, in words, one line each: the
 // status's meaning, and for a binary DXF file a hint that only the ASCII
-// form is read.
-std::string FailureExplanation(const ConversionState& cs);
+// form is read. The source's first bytes are read from cs.sourcePath, or
+// taken from sourceStart when given (standard input cannot be read twice).
+std::string FailureExplanation(const ConversionState& cs, const std::string* sourceStart = nullptr);
 
 // "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
 // nothing was read over.
@@ -107,7 +107,7 @@ class ConversionTerminalUi : public ConversionUi {
   bool TakeProgressTick() override { return terminal_.TakeProgressTick(); }
   void UpdateProgress(int32_t dxfLineCount) override;
   int ShowAlert(const std::string& text, int button1, int button2, int button3,
-                int defaultButton) override;
+                int defaultButtonPosition) override;
 
   std::vector<std::string> alerts;
 

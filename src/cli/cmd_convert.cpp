@@ -8,6 +8,7 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_streams.h"
 #include "conversion/conversion_run.h"
 #include "conversion/conversion_status.h"
 #include "shell/path_operations.h"
@@ -21,14 +22,31 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// One SOURCE into TARGET, as before several sources were possible.
+// One SOURCE into TARGET, as before several sources were possible; either
+// may be "-", standard input or output. With the KRD file on standard
+// output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
                bool quiet, bool modern, Terminal& terminal) {
+  bool fromInput = source == kStandardStreamName;
+  bool toOutput = target == kStandardStreamName;
   auto cs = std::make_unique<ConversionState>();
   cs->modern.enabled = modern;
+  StandardInputFiles inputFiles;
+  StandardOutputTarget output;
+  if (fromInput) {
+    cs->files = &inputFiles;
+    cs->titlePath = toOutput ? "" : target;
+  }
+  if (toOutput) {
+    std::string error;
+    if (!output.Create(error)) {
+      terminal.Err(std::string(kProgramName) + ": " + error + "\n");
+      return kExitFailed;
+    }
+  }
   cs->sourcePath = source;
-  cs->targetPath = target;
-  if (SameFile(cs->sourcePath, cs->targetPath)) {
+  cs->targetPath = toOutput ? output.path() : target;
+  if (!fromInput && SameFile(cs->sourcePath, cs->targetPath)) {
     terminal.Err(std::string(kProgramName) + ": refusing to convert " + cs->sourcePath + " into itself\n");
     return kExitUsage;
   }
@@ -36,43 +54,30 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   cs->ui = &ui;
   int converted = ConvertFile(*cs, settings);
   terminal.EraseProgress();
-  if (converted == 1) {
-    std::string readOver = ReadOverText(cs->readOver);
-    if (!quiet && !readOver.empty()) terminal.Out(readOver + "\n");
-    return kExitOk;
+  if (converted != 1) {
+    std::string errors;
+    for (const std::string& alert : ui.alerts) errors += alert + "\n";
+    terminal.Err(errors + FailureExplanation(*cs, fromInput ? &inputFiles.start() : nullptr));
+    return kExitFailed;
   }
-  std::string errors;
-  for (const std::string& alert : ui.alerts) errors += alert + "\n";
-  terminal.Err(errors + FailureExplanation(*cs));
-  return kExitFailed;
+  if (toOutput) {
+    std::string error;
+    if (!output.CopyToStandardOutput(error)) {
+      terminal.Err(std::string(kProgramName) + ": " + error + "\n");
+      return kExitFailed;
+    }
+  }
+  std::string readOver = ReadOverText(cs->readOver);
+  if (quiet || readOver.empty()) return kExitOk;
+  if (toOutput) {
+    terminal.Err(readOver + "\n");
+  } else {
+    terminal.Out(readOver + "\n");
+  }
+  return kExitOk;
 }
 
 }  // namespace
-
-const char kConvertUsage[] =
-    "Usage: dxfkrd convert [OPTIONS] SOURCE [TARGET]\n"
-    "       dxfkrd convert [OPTIONS] SOURCE.dxf SOURCE.dxf...\n"
-    "       dxfkrd convert [OPTIONS] --output-dir DIR SOURCE...\n"
-    "Converts the DXF drawing SOURCE into the KRD file TARGET (default: SOURCE\n"
-    "with its extension replaced by krd). An existing TARGET is replaced only\n"
-    "when the conversion succeeds. Several SOURCE files (all named *.dxf, or\n"
-    "any names with --output-dir) are each converted beside themselves, or into\n"
-    "DIR; a failed file does not stop the others.\n"
-    "\n"
-    "After each conversion the entity kinds that were read over without being\n"
-    "converted are listed with their counts (\"read over: 12 MTEXT, ...\").\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE    take the conversion parameters from the 116-byte\n"
-    "                     settings file FILE instead of the shared settings file\n"
-    "  --output-dir DIR   write the KRD files into the directory DIR\n"
-    "  --quiet            no status and no read-over lines\n"
-    "  --modern           also read drawings of Release 13 and later (sections\n"
-    "                     CLASSES, OBJECTS, ...; LWPOLYLINE, MTEXT, ELLIPSE,\n"
-    "                     SPLINE, HATCH; UTF-8 and code-page texts)\n"
-    "  -h, --help         show this help\n"
-    "\n"
-    "Exit status: 0 converted, 1 conversion error, 2 usage or settings error.\n";
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
@@ -98,6 +103,23 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!severalSources && operands.size() > 2) {
     return UsageError("convert", "too many operands (several SOURCE files must be named *.dxf, or use --output-dir)");
   }
+  for (const std::string& operand : operands) {
+    if (severalSources && operand == kStandardStreamName) {
+      return UsageError("convert", "standard input (-) cannot be one of several sources");
+    }
+  }
+  // A drawing from standard input goes to standard output unless a TARGET
+  // is named.
+  std::string target;
+  if (!severalSources) {
+    target = operands.size() == 2                    ? operands[1]
+             : operands[0] == kStandardStreamName ? std::string(kStandardStreamName)
+                                                   : ReplaceExtension(operands[0], "krd");
+  }
+  if (target == kStandardStreamName && StandardOutputIsTerminal()) {
+    return UsageError("convert",
+                      "refusing to write a KRD file to the terminal; redirect standard output or name a TARGET");
+  }
   if (!outputDir.empty() && !IsDirectory(outputDir)) {
     return UsageError("convert", "the output directory " + outputDir + " does not exist");
   }
@@ -108,10 +130,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  if (!severalSources) {
-    std::string target = operands.size() == 2 ? operands[1] : ReplaceExtension(operands[0], "krd");
-    return ConvertOne(operands[0], target, settings, quiet, modern, terminal);
-  }
+  if (!severalSources) return ConvertOne(operands[0], target, settings, quiet, modern, terminal);
 
   std::vector<BatchItem> items;
   for (const std::string& source : operands) {

@@ -104,30 +104,6 @@ bool CreateDirectories(const std::string& directory) {
 
 }  // namespace
 
-const char kConvertDirUsage[] =
-    "Usage: dxfkrd convert-dir [OPTIONS] SOURCE_DIR TARGET_DIR\n"
-    "Converts every DXF file of SOURCE_DIR (normal files named *.dxf in any\n"
-    "case, in name order) into TARGET_DIR, each under its name with the\n"
-    "extension replaced by krd. Existing KRD files are overwritten; TARGET_DIR\n"
-    "is created when it does not exist. Prints a status line per file, each\n"
-    "failure with its message, and at the end the number of files converted\n"
-    "(the failed ones included).\n"
-    "\n"
-    "Options:\n"
-    "  --jobs N         convert N files at once (default: the number of cores);\n"
-    "                   the output comes in file order all the same\n"
-    "  --keep-going     go on with the next files after a failure (without it,\n"
-    "                   no further file is started after the first failure)\n"
-    "  --recursive      also convert the subdirectories, mirrored under TARGET_DIR\n"
-    "  --settings FILE  take the conversion parameters from FILE instead of the\n"
-    "                   shared settings file\n"
-    "  --quiet          no status and no read-over lines\n"
-    "  --modern         also read drawings of Release 13 and later (see\n"
-    "                   dxfkrd convert --help)\n"
-    "  -h, --help       show this help\n"
-    "\n"
-    "Exit status: 0 all converted, 1 a file failed, 2 usage or settings error.\n";
-
 int RunConvertDir(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::string jobsText;

@@ -8,18 +8,6 @@
 
 namespace dxfkrd::cli {
 
-const char kDumpUsage[] =
-    "Usage: dxfkrd dump [--summary] FILE.krd\n"
-    "Lists a KRD file: the header fields, the line-type and layer tables, then\n"
-    "every record of the block and element lists with its decoded fields,\n"
-    "nested lists indented, each record with its byte offset (@N).\n"
-    "\n"
-    "Options:\n"
-    "  --summary   print only the counts of tables, groups and elements\n"
-    "  -h, --help  show this help\n"
-    "\n"
-    "Exit status: 0 listed, 1 the file is unreadable or malformed, 2 usage error.\n";
-
 int RunDump(const std::vector<std::string>& args) {
   bool summary = false;
   std::vector<std::string> operands;

@@ -27,19 +27,6 @@ const char* KindName(FileInfoKind kind, const std::string& identification) {
 
 }  // namespace
 
-const char kInfoUsage[] =
-    "Usage: dxfkrd info FILE...\n"
-    "Shows what the file information box shows: the name, the length, the date\n"
-    "and time of the last change (local time), and for the drafting program's\n"
-    "files (drawings and libraries, symbols and info files, recognised by their\n"
-    "identification text) the header texts: title, theme, creator, creation\n"
-    "time, last editor, last edition time and comment.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  show this help\n"
-    "\n"
-    "Exit status: 0 shown, 1 a file does not exist or cannot be read, 2 usage error.\n";
-
 int RunInfo(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   if (int status = ParseArguments("info", args, {}, operands); status != kExitOk) return status;

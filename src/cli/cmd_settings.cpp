@@ -270,40 +270,6 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
 
 }  // namespace
 
-const char kSettingsUsage[] =
-    "Usage: dxfkrd settings [--settings FILE] show\n"
-    "       dxfkrd settings [--settings FILE] reset\n"
-    "       dxfkrd settings [--settings FILE] set KEY=VALUE...\n"
-    "       dxfkrd settings [--settings FILE] path\n"
-    "Shows, resets or changes the conversion parameters in the settings file\n"
-    "DXF_KRD.NPZ, which every command shares: in the program's directory when\n"
-    "that is writable, else in $XDG_CONFIG_HOME/dxfkrd (~/.config/dxfkrd).\n"
-    "'path' prints where it lies.\n"
-    "\n"
-    "Keys of 'set' (numbers take a comma or a point, and fractions: 8 1/2):\n"
-    "  format=NAME|INDEX       page format, e.g. \"DIN A3\", \"ISO A4x3\", \"US Legal\", 0..38;\n"
-    "                          Undefined (0) takes the free width and height\n"
-    "  orientation=NAME|INDEX  Undefined, Portrait or Landscape (0..2)\n"
-    "  width=LENGTH            free page width and height in mm, or in inches with\n"
-    "  height=LENGTH           the suffix in (8 1/2in); 1e-10 to 4000 mm; either\n"
-    "                          one makes the format Undefined\n"
-    "  origin=NAME|INDEX       where the DXF origin lies: \"Lower left page corner\",\n"
-    "                          \"Middle of page\", ... (0..8)\n"
-    "  unit=mm|inch|other      unit of the DXF drawing\n"
-    "  unit-mm=NUMBER          millimetres per DXF unit for the unit other\n"
-    "  font=NAME               standard font, at most 30 characters\n"
-    "  width-calibration=NUMBER  width calibration of the standard font\n"
-    "  drawing-area=white|black\n"
-    "  inheritance=layers|blocks\n"
-    "A refused value prints the parameter dialog's message and saves nothing.\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE  use the settings file FILE instead of the shared one\n"
-    "  -h, --help       show this help\n"
-    "\n"
-    "Exit status: 0 done, 1 the file cannot be written, 2 usage error, a refused\n"
-    "value or a faulty settings file.\n";
-
 int RunSettings(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::vector<std::string> operands;

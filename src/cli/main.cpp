@@ -6,27 +6,27 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "krd/krd_records.h"
+#include "settings/conversion_settings.h"
 
 namespace dxfkrd::cli {
 namespace {
 
+// The commands, in the order of help/dxfkrd.txt, which gives their summaries.
 const Command kCommands[] = {
-    {"convert", "convert DXF drawings into KRD files", RunConvert, kConvertUsage},
-    {"convert-dir", "convert every DXF drawing of a directory", RunConvertDir, kConvertDirUsage},
-    {"settings", "show, reset or set the conversion parameters", RunSettings, kSettingsUsage},
-    {"info", "show the information about a file", RunInfo, kInfoUsage},
-    {"dump", "list the contents of a KRD file", RunDump, kDumpUsage},
+    {"convert", RunConvert, kConvertUsage},
+    {"convert-dir", RunConvertDir, kConvertDirUsage},
+    {"settings", RunSettings, kSettingsUsage},
+    {"info", RunInfo, kInfoUsage},
+    {"dump", RunDump, kDumpUsage},
 };
 
-void PrintProgramHelp() {
+// The program's name and version, and the versions of the files it writes.
+void PrintVersion() {
   std::printf(
-      "Usage: %s COMMAND [ARGS...]\n"
-      "Converts drawings in the ASCII Drawing Exchange Format (DXF) into KRD files.\n"
-      "\n"
-      "Commands:\n",
-      kProgramName);
-  for (const Command& command : kCommands) std::printf("  %-12s %s\n", command.name, command.summary);
-  std::printf("\nRun '%s COMMAND --help' for the options of a command.\n", kProgramName);
+      "%s %s\n"
+      "writes KRD drawing files \"%s\" and settings files \"%s\" (%zu bytes)\n",
+      kProgramName, DXFKRD_VERSION, kKrdMagic, kSettingsMagic, kSettingsRecordSize);
 }
 
 }  // namespace
@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return UsageError("", "missing COMMAND");
   std::string name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") {
-    PrintProgramHelp();
+    std::fputs(dxfkrd::kDxfkrdUsage, stdout);
+    return kExitOk;
+  }
+  if (name == "-V" || name == "--version") {
+    PrintVersion();
     return kExitOk;
   }
   std::vector<std::string> args(argv + 2, argv + argc);

@@ -30,9 +30,12 @@ constexpr GroupRule kBlockRules[] = {
 constexpr int kBlockRequired = 3;
 constexpr uint16_t kStatusBlockMissing = 1135;
 
-// Appends the whole block file to the KRD file through the copy buffer.
+// Appends the whole block file to the KRD file through the copy buffer,
+// polling progress and stop requests before every block of it. Its bytes
+// were counted against the size limit when they went to the block file.
 void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
   for (;;) {
+    if (!PollConversion(cs)) return;
     long got = cs.files->Read(blockFile, cs.copyBuffer.data(), cs.copyBuffer.size());
     if (got == 0) return;
     if (got < 0) {

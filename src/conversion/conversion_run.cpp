@@ -58,9 +58,10 @@ std::string DrawingTitleOf(const std::string& path) {
 int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
   cs.blockFilePath.clear();
-  cs.drawingTitle = DrawingTitleOf(cs.sourcePath);
+  cs.drawingTitle = DrawingTitleOf(cs.titlePath.value_or(cs.sourcePath));
   cs.conversionStatus = 0;
   cs.dxfLineCount = 0;
+  cs.krdBytesWritten = 0;
 
   cs.settings = settings;
   cs.unitScale = UnitScaleOf(settings);
@@ -75,6 +76,8 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
 
+  // A stop asked for before the run begins: nothing is opened or created.
+  PollConversion(cs);
   OpenConversionFiles(cs);
   ConvertDrawing(cs);
   CloseConversionFiles(cs);
@@ -89,14 +92,17 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
 
   if (!cs.krdWorkingPath.empty()) cs.files->Remove(cs.krdWorkingPath);
   if (cs.ui != nullptr) {
+    // One button, "&Cancel", and it is the default: Enter and Escape close
+    // the box alike.
     cs.ui->ShowAlert(ConversionErrorMessage(cs.conversionStatus, cs.dxfLineCount), kButtonCancel,
-                     kButtonNone, kButtonNone, kButtonCancel);
+                     kButtonNone, kButtonNone, kDefaultFirstButton);
   }
   return 0;
 }
 
 void OpenConversionFiles(ConversionState& cs) {
   ResetReader(cs);
+  if (cs.conversionStatus != 0) return;
   cs.dxfFile = cs.files->OpenRead(cs.sourcePath);
   if (cs.dxfFile == kNoFile) {
     cs.conversionStatus = kStatusCannotOpenDxf;

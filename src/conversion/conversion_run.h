@@ -14,10 +14,20 @@
 
 namespace dxfkrd {
 
-// Converts cs.sourcePath into cs.targetPath with the given settings. Returns
+// Converts cs.sourcePath into cs.targetPath with the given settings, the
+// KRD header's title taken from cs.titlePath or else cs.sourcePath. Returns
 // 1 when the KRD file was written completely, 0 after an error, which has
-// then been shown through cs.ui->ShowAlert. cs.conversionStatus and
-// cs.dxfLineCount keep their final values.
+// then been shown through cs.ui->ShowAlert (one "&Cancel" button, the
+// default). cs.conversionStatus and cs.dxfLineCount keep their final
+// values.
+//
+// Stopping and the size limit: a run stops with kStatusStopped when
+// cs.stopRequested or *cs.stopSignal is set or cs.ui->StopRequested() says
+// so (checked before anything is opened, then every 32 lines read and in
+// the loops that write without reading), and with kStatusOutputLimit when
+// the KRD file would grow beyond cs.maxKrdBytes (default 4 GiB, 0 for no
+// limit). Both end as any failed run ends: the temporary KRD and block
+// files removed, an existing target untouched.
 int ConvertFile(ConversionState& cs, const ConversionSettings& settings);
 
 // "Conversion stopped due to an error!\nError status: %d\nLast line processed: %ld"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -31,6 +32,14 @@ inline constexpr std::size_t kMeshRowStoreSize = 2000;
 inline constexpr std::size_t kMaxReadOverKinds = 32;
 inline constexpr std::size_t kReadOverNameSize = 32;
 inline constexpr std::size_t kRuleTableCodes = 128;
+
+// The default limit of the KRD file's size: far beyond any real drawing,
+// small enough that an INSERT array of 32767 x 32767 copies cannot fill a
+// disk.
+inline constexpr uint64_t kDefaultMaxKrdBytes = uint64_t{4} << 30;  // 4 GiB
+
+// A stop flag must be safe to set from a signal handler.
+static_assert(std::atomic<bool>::is_always_lock_free, "stop flags are set from signal handlers");
 
 // One VERTEX as a polyline keeps it.
 struct VertexRecord {
@@ -68,9 +77,31 @@ struct ConversionState {
   ConversionUi* ui = nullptr;
   std::optional<std::tm> fixedTime;
 
-  // Inputs of ConvertFile.
+  // Inputs of ConvertFile. The KRD header's title comes from titlePath
+  // when it is set (a drawing read from standard input has no name of its
+  // own; an empty path gives an empty title), else from sourcePath.
   std::string sourcePath;
   std::string targetPath;
+  std::optional<std::string> titlePath;
+
+  // Stopping a run from outside. The run stops with kStatusStopped at its
+  // next poll (every 32 lines read, every few copies of an array, every
+  // block of a block file copy) once stopRequested or *stopSignal is true,
+  // or ui->StopRequested() says so. Either flag may be set from another
+  // thread or from a signal handler (a plain store); stopSignal lets one
+  // flag stop several conversions at once. The run never clears them: a
+  // state whose flag is set stops every later run at once, before any file
+  // is opened, until the caller clears it.
+  std::atomic<bool> stopRequested{false};
+  const std::atomic<bool>* stopSignal = nullptr;
+
+  // The limit of the KRD file's size in bytes, 0 for none. A run whose KRD
+  // file would pass it stops with kStatusOutputLimit before the bytes
+  // beyond it are written; the bytes of a block count when they go to the
+  // block file, since they all end up in the KRD file.
+  uint64_t maxKrdBytes = kDefaultMaxKrdBytes;
+  // Bytes written to the KRD and block files by the current run.
+  uint64_t krdBytesWritten = 0;
 
   uint16_t conversionStatus = 0;
 

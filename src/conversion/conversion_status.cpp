@@ -74,6 +74,8 @@ const FixedStatus kFixedStatuses[] = {
     {1128, "LAYER table whose entries are not followed by 0 ENDTAB"},
     {1130, "a section does not start with 0 SECTION followed by a group with code 2, and the "
            "group is not 0 EOF"},
+    {2000, "the conversion was stopped before its end"},
+    {2001, "the KRD file would pass the size limit of the conversion"},
 };
 
 }  // namespace

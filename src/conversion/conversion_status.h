@@ -14,6 +14,12 @@ inline constexpr uint16_t kStatusBlockFile = 3;
 inline constexpr uint16_t kStatusSectionOrder = 1005;
 inline constexpr uint16_t kStatusHeaderNotClosed = 1106;
 inline constexpr uint16_t kStatusNoSection = 1130;
+// Statuses of the run itself, beyond the DXF and KRD faults (numbers above
+// every status that a drawing's content can give):
+// 2000: the run was stopped from outside (a stop flag, the user interface).
+// 2001: the KRD file would pass the size limit of the run.
+inline constexpr uint16_t kStatusStopped = 2000;
+inline constexpr uint16_t kStatusOutputLimit = 2001;
 
 // What a status means, in one line: "LINE without one of the groups 8, 10,
 // 20, 11, 21". An unknown number gives "unknown error status N".

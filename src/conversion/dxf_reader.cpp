@@ -14,11 +14,14 @@
 #include "conversion/dxf_reader.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "conversion/conversion_status.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -224,17 +227,24 @@ namespace {
   return FastGroup::kRead;
 }
 
-[[gnu::noinline]] void PollProgress(ConversionState& cs) {
-  if (cs.ui != nullptr && cs.ui->TakeProgressTick()) cs.ui->UpdateProgress(cs.dxfLineCount);
-}
-
 }  // namespace
+
+[[gnu::noinline]] bool PollConversion(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return false;
+  ConversionUi* ui = cs.ui;
+  if (ui != nullptr && ui->TakeProgressTick()) ui->UpdateProgress(cs.dxfLineCount);
+  const bool stop = cs.stopRequested.load(std::memory_order_relaxed) ||
+                    (cs.stopSignal != nullptr && cs.stopSignal->load(std::memory_order_relaxed)) ||
+                    (ui != nullptr && ui->StopRequested());
+  if (stop) cs.conversionStatus = kStatusStopped;
+  return !stop;
+}
 
 void ReadGroup(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!RefillBuffer(cs)) return;
   for (;;) {
-    if ((cs.dxfLineCount & reader_detail::kProgressPollMask) == 0) PollProgress(cs);
+    if ((cs.dxfLineCount & reader_detail::kProgressPollMask) == 0 && !PollConversion(cs)) return;
     FastGroup result = ReadGroupInBlock(cs);
     if (result == FastGroup::kNotHere) result = ReadGroupByLines(cs);
     if (result == FastGroup::kFailed) return;

@@ -73,6 +73,14 @@ inline constexpr uint16_t kStatusEndsWithoutEof = 1005;
 // Sets the read position and count to 0.
 void ResetReader(ConversionState& cs);
 
+// The progress poll: redraws the counter when a tick of the progress timer
+// is pending, then stops the run with kStatusStopped when a stop flag of the
+// state is set or the user interface asks for it (conversion_state.h).
+// Returns true when the run goes on; false, doing nothing, when the status
+// is already non-zero. ReadGroup polls every 32 lines; loops that write
+// without reading poll every few steps.
+bool PollConversion(ConversionState& cs);
+
 // Ensures unread bytes are in the buffer, reading the next block when all
 // were consumed. Returns 0 and sets status 5 on a read error; at the end of
 // the file the count is 0 and the result 1.

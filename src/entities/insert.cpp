@@ -39,6 +39,9 @@ constexpr GroupRule kAttribRules[] = {{2, Take::kText, 1138}, {1, Take::kText, 1
 constexpr int kAttribRequired = 2;
 constexpr uint16_t kStatusAttribMissing = 1140;
 
+// Copies of an array written between two progress polls.
+constexpr int kCopiesPerPoll = 64;
+
 // Group references own their colour, line type and layer, always.
 constexpr uint16_t kReferenceFlags = 0x6C;
 constexpr char kReferenceSourceName[] = "*";
@@ -120,9 +123,20 @@ void ConvertInsert(ConversionState& cs) {
   transformPoint(columnStep, PlanePoint{groups.Real(kInsertColumnSpacing), 0.0}, turn);
   transformPoint(rowStep, PlanePoint{0.0, groups.Real(kInsertRowSpacing)}, turn);
 
+  // An array's copies are many writes without a line read: the run polls
+  // between them, and the size limit is checked for all the copies after
+  // the first (which settles the attributes' SEQEND) before they start.
+  const uint64_t copyBytes =
+      kGroupReferenceSize + (attributesFollow ? attributeBytes : 0) + kEndRecordSize;
+  const uint64_t copies = rows > 0 && columns > 0 ? static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) : 0;
+  int copiesToPoll = kCopiesPerPoll;
   bool firstCopy = true;
   for (int16_t i = 0; i < rows && cs.conversionStatus == 0; ++i) {
     for (int16_t j = 0; j < columns && cs.conversionStatus == 0; ++j) {
+      if (--copiesToPoll == 0) {
+        if (!PollConversion(cs)) return;
+        copiesToPoll = kCopiesPerPoll;
+      }
       PlacementTransform& t = reference.placement;
       resetTransform(t);
       scaleTransform(t, scaleX, scaleY);
@@ -144,6 +158,7 @@ void ConvertInsert(ConversionState& cs) {
         }
       }
       WriteEndRecord(cs, cs.outputFile);
+      if (firstCopy && !RoomForOutput(cs, (copies - 1) * copyBytes)) return;
       firstCopy = false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion/conversion_status.h"
 #include "krd/little_endian.h"
 
 namespace dxfkrd {
@@ -36,15 +37,33 @@ std::tm CurrentLocalTime(const ConversionState& cs) {
 
 namespace {
 
-// One write of the file layer; status 4 when it takes fewer bytes.
+// One write of the file layer, counted against the size limit; status 4
+// when it takes fewer bytes.
 bool WriteThrough(ConversionState& cs, FileHandle file, const uint8_t* bytes, std::size_t n) {
+  if (cs.maxKrdBytes != 0 && cs.krdBytesWritten + n > cs.maxKrdBytes) {
+    cs.conversionStatus = kStatusOutputLimit;
+    return false;
+  }
   long written = cs.files->Write(file, bytes, n);
-  if (written == static_cast<long>(n)) return true;
+  if (written == static_cast<long>(n)) {
+    cs.krdBytesWritten += n;
+    return true;
+  }
   cs.conversionStatus = kStatusShortWrite;
   return false;
 }
 
 }  // namespace
+
+bool RoomForOutput(ConversionState& cs, uint64_t bytes) {
+  if (cs.conversionStatus != 0) return false;
+  if (cs.maxKrdBytes == 0) return true;
+  // Both counts stay far below 2^64: the sum cannot wrap.
+  const uint64_t used = cs.krdBytesWritten + cs.output.count;
+  if (bytes <= cs.maxKrdBytes && used <= cs.maxKrdBytes - bytes) return true;
+  cs.conversionStatus = kStatusOutputLimit;
+  return false;
+}
 
 void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileHandle file) {
   if (cs.conversionStatus != 0 || n == 0) return;

@@ -23,8 +23,16 @@ namespace dxfkrd {
 
 inline constexpr uint16_t kStatusShortWrite = 4;
 
+// True when `bytes` more can go to the KRD and block files without the KRD
+// file passing cs.maxKrdBytes, counting the bytes that wait in cs.output;
+// otherwise sets kStatusOutputLimit and returns false. Every write checks
+// its own bytes; a loop that knows how much it will write checks it all
+// before it starts.
+bool RoomForOutput(ConversionState& cs, uint64_t bytes);
+
 // Writes n bytes to file unless conversionStatus is non-zero or n is 0; a
-// write of fewer bytes sets status 4. When the file layer wants buffered
+// write of fewer bytes sets status 4, one that would take the KRD file past
+// its size limit status kStatusOutputLimit, before anything is written. When the file layer wants buffered
 // writes, bytes for outputFile may wait in cs.output until the buffer is
 // full, a record for another file comes, or FlushRecords; a write that then
 // comes up short sets status 4 all the same. Code that writes to or closes

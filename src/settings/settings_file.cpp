@@ -18,6 +18,13 @@ namespace {
 constexpr char kConfigSubdirectory[] = "dxfkrd";
 constexpr mode_t kPrivateDirectoryMode = 0700;
 
+// The directory that `cmake --install` puts the programs into.
+#ifdef DXFKRD_INSTALL_BINDIR
+constexpr char kInstallDirectory[] = DXFKRD_INSTALL_BINDIR;
+#else
+constexpr char kInstallDirectory[] = "";
+#endif
+
 bool IsWritableDirectory(const std::string& directory) {
   struct stat st;
   return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -29,12 +36,28 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+bool IsSameDirectory(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
-                             const char* home) {
-  if (!programDirectory.empty() && IsWritableDirectory(programDirectory)) {
-    return JoinPath(programDirectory, kSettingsFileName);
+                             const char* home, const std::string& installDirectory) {
+  if (!programDirectory.empty()) {
+    std::string besideProgram = JoinPath(programDirectory, kSettingsFileName);
+    if (IsRegularFile(besideProgram)) return besideProgram;
+    if (IsWritableDirectory(programDirectory) && !IsSameDirectory(programDirectory, installDirectory)) {
+      return besideProgram;
+    }
   }
   std::string configHome;
   if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
@@ -48,7 +71,8 @@ std::string SettingsFilePath(const std::string& programDirectory, const char* xd
 }
 
 std::string SettingsFilePath() {
-  return SettingsFilePath(ProgramDirectory(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  return SettingsFilePath(ProgramDirectory(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                          kInstallDirectory);
 }
 
 std::string ProgramDirectory() {

@@ -20,15 +20,17 @@ enum class SettingsLoad {
   kFaulty,      // shorter than 116 bytes, a wrong magic, or a value out of range
 };
 
-// Where the settings file lies: in programDirectory when that directory is
-// writable, otherwise in the per-user configuration directory,
+// Where the settings file lies: in programDirectory when one lies there, or
+// when that directory is writable and is not installDirectory (a program
+// installed among the system's programs must not leave a file there, even
+// when it runs as root); otherwise in the per-user configuration directory,
 // xdgConfigHome (when it is an absolute path) or else home + "/.config",
 // followed by "/dxfkrd/". Empty when neither is known.
 std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
-                             const char* home);
+                             const char* home, const std::string& installDirectory = "");
 
-// The same for this program: its own directory and the environment's
-// XDG_CONFIG_HOME and HOME.
+// The same for this program: its own directory, the directory it is
+// installed into, and the environment's XDG_CONFIG_HOME and HOME.
 std::string SettingsFilePath();
 
 // The directory of the running program ("" when it cannot be told).

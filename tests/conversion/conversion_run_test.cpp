@@ -192,6 +192,28 @@ TEST(ConversionRun, SectionStatusesAndLastLine) {
   }
 }
 
+// The error box: one "&Cancel" button, and it is the default, so that Enter
+// closes the box as Escape does. The last argument is a position: a box
+// given the button code 2 there would look for a second button and have no
+// default at all.
+TEST(ConversionRun, ErrorBoxHasItsCancelButtonAsDefault) {
+  test::TempDir dir;
+  test::WriteFile(dir.File("a.dxf"), DxfText({{0, "LINE"}, {0, "EOF"}}));
+  auto cs = std::make_unique<ConversionState>();
+  test::RecordingUi ui;
+  cs->ui = &ui;
+  cs->sourcePath = dir.File("a.dxf");
+  cs->targetPath = dir.File("a.krd");
+  ASSERT_EQ(ConvertFile(*cs, DefaultSettings()), 0);
+  ASSERT_EQ(ui.buttons.size(), 1u);
+  const test::RecordingUi::Buttons& box = ui.buttons[0];
+  EXPECT_EQ(box.button1, kButtonCancel);
+  EXPECT_EQ(box.button2, kButtonNone);
+  EXPECT_EQ(box.button3, kButtonNone);
+  EXPECT_EQ(ButtonAtPosition(box.button1, box.button2, box.button3, box.defaultPosition),
+            kButtonCancel);
+}
+
 TEST(ConversionRun, MissingSourceLeavesAnExistingTargetUntouched) {
   test::TempDir dir;
   test::WriteFile(dir.File("plan.krd"), "precious");

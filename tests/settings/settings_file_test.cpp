@@ -40,6 +40,19 @@ TEST(SettingsFilePath, ProgramDirectoryElseTheUserConfiguration) {
   EXPECT_EQ(SettingsFilePath("", "", nullptr), "");
 }
 
+TEST(SettingsFilePath, InstalledProgramKeepsItsSettingsWithTheUser) {
+  // A writable installation directory (root runs the program) is passed
+  // over, unless a settings file already lies there (a portable copy).
+  TempDir dir;
+  std::string bin = dir.File("bin");
+  ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin), "/cfg/dxfkrd/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin + "/"), "/cfg/dxfkrd/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", dir.path()), bin + "/DXF_KRD.NPZ");
+  test::WriteFile(bin + "/DXF_KRD.NPZ", "");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin), bin + "/DXF_KRD.NPZ");
+}
+
 TEST(LoadSettings, AcceptsWhatTheRulesAllow) {
   TempDir dir;
   ConversionSettings written = DefaultSettings();

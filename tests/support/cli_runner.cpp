@@ -17,7 +17,7 @@ extern char** environ;
 namespace dxfkrd::test {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, const CliStreams& streams) {
   TempDir capture;
   std::string outPath = capture.File("out");
   std::string errPath = capture.File("err");
@@ -35,8 +35,19 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string inputPath = streams.inputPath.empty() ? "/dev/null" : streams.inputPath;
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  int terminal = -1;
+  if (streams.outputIsTerminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return {};
+    }
+    posix_spawn_file_actions_addopen(&actions, 1, ::ptsname(terminal), O_WRONLY | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   pid_t pid = 0;
@@ -47,6 +58,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (terminal >= 0) ::close(terminal);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;

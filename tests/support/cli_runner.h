@@ -13,10 +13,18 @@ struct CliResult {
   std::string err;
 };
 
+// Where the program's standard input comes from (empty: /dev/null), and
+// whether its standard output is a terminal (a pseudo-terminal whose
+// output is dropped) instead of the captured file.
+struct CliStreams {
+  std::string inputPath;
+  bool outputIsTerminal = false;
+};
+
 // Runs build/bin/dxfkrd with args (no shell involved), in directory
 // workingDirectory when it is not empty, with extra environment entries
 // "NAME=VALUE".
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory = "",
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, const CliStreams& streams = {});
 
 }  // namespace dxfkrd::test

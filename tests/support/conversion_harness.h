@@ -63,14 +63,22 @@ class RecordingUi : public ConversionUi {
  public:
   bool TakeProgressTick() override { return ticks; }
   void UpdateProgress(int32_t dxfLineCount) override { progress.push_back(dxfLineCount); }
-  int ShowAlert(const std::string& text, int, int, int, int defaultButton) override {
+  // Answers as a box does when Enter is pressed: with the default button,
+  // or 0 (no button) when the position names none.
+  int ShowAlert(const std::string& text, int button1, int button2, int button3,
+                int defaultButtonPosition) override {
     alerts.push_back(text);
-    return defaultButton;
+    buttons.push_back({button1, button2, button3, defaultButtonPosition});
+    return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
   }
 
+  struct Buttons {
+    int button1, button2, button3, defaultPosition;
+  };
   bool ticks = false;
   std::vector<int32_t> progress;
   std::vector<std::string> alerts;
+  std::vector<Buttons> buttons;  // of each alert
 };
 
 struct ConversionOutcome {
