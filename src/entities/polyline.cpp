@@ -192,6 +192,8 @@ void ConvertPolyline(ConversionState& cs) {
     ConvertMesh(cs, attributes, columns);
   } else {
     DiscardVertices(cs);
+    // The mode for later releases names what it drops.
+    if (cs.modern.enabled) CountReadOverKind(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

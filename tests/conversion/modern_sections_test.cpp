@@ -206,11 +206,12 @@ TEST(ModernSections, CorpusDrawingsOfLaterReleases) {
     const char* name;
     int elements;  // of the element list
     int groups;
+    const char* readOver = "";  // the first kind read over, if any
   };
   const std::vector<Case> cases = {
       {"trimesh_ae.r13a.dxf", 17, 0},               // 2 ARC, CIRCLE, 10 LINE, POLYLINE, 3 SPLINE
       {"ezdxf_small_r14.dxf", 0, 0},                // layout blocks only
-      {"ezdxf_cc_dxflib.dxf", 0, 0},                // a 3-D polyline, which gives nothing
+      {"ezdxf_cc_dxflib.dxf", 0, 0, "POLYLINE"},    // a 3-D polyline: read over, counted
       {"openscad_example007.dxf", 20, 0},           // 20 LINE
       {"dxf2gcode_Inkscape_2011-08-09_test.dxf", 2, 0},  // 2 LWPOLYLINE
       {"librecad_block_blk1.dxf", 1, 0},            // LWPOLYLINE
@@ -219,7 +220,7 @@ TEST(ModernSections, CorpusDrawingsOfLaterReleases) {
       {"ezdxf_issue1106.dxf", 10, 0},               // 5 LINE, 3 CIRCLE, 2 ARC
       {"ezdxf_empty_handles.dxf", 8, 0},            // 8 LINE
       {"ezdxf_Gerber_JR-3099-V2-LTCSL-4X-S.DXF", 89, 0},  // 36 POLYLINE, 53 TEXT
-      {"ezdxf_r12_blocks_with_no_names.dxf", 0, 2},
+      {"ezdxf_r12_blocks_with_no_names.dxf", 0, 2, "BLOCK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +230,7 @@ TEST(ModernSections, CorpusDrawingsOfLaterReleases) {
     ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
     EXPECT_EQ(ElementCount(out), c.elements);
     EXPECT_EQ(static_cast<int>(out.krd.blocks.size()), c.groups);
+    EXPECT_STREQ(out.readOver.kinds == 0 ? "" : out.readOver.entries[0].name.data(), c.readOver);
   }
 }
 
