@@ -58,7 +58,10 @@ void ConvertEllipse(ConversionState& cs) {
   const double minorX = ratio * (ny * majorZ - nz * majorY);
   const double minorY = ratio * (nz * majorX - nx * majorZ);
   double sweep = end - start;
-  while (sweep <= 0.0 && std::isfinite(sweep)) sweep += kTwoPi;
+  if (sweep <= 0.0) {
+    sweep = std::fmod(sweep, kTwoPi);
+    if (sweep <= 0.0) sweep += kTwoPi;
+  }
   const bool full = std::fabs(sweep - kTwoPi) < 1e-9 || sweep > kTwoPi;
   if (full) sweep = kTwoPi;
   if (!std::isfinite(sweep) || !std::isfinite(centreX + centreY + majorX + majorY + minorX + minorY)) {

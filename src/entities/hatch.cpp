@@ -114,6 +114,10 @@ void ReadPolylinePath(GroupCursor& in, double tolerance, std::vector<ModernPoint
     AppendEllipseArc(arc, cx, cy, radius, 0.0, 0.0, radius, start, angle, tolerance, false);
     if (!arc.empty()) arc.pop_back();  // b comes as the next vertex
     AppendJoined(out, arc);
+    if (out.size() >= kMaxStoreEntries) {
+      in.Fail();
+      return;
+    }
   }
 }
 
@@ -122,8 +126,12 @@ void ReadPolylinePath(GroupCursor& in, double tolerance, std::vector<ModernPoint
 void EdgeArcParameters(double startDegrees, double endDegrees, bool counterClockwise, double& start,
                        double& sweep) {
   double span = endDegrees - startDegrees;
-  while (span <= 0.0 && std::isfinite(span)) span += 360.0;
-  if (span > 360.0) span = 360.0;
+  if (span > 360.0) {
+    span = 360.0;
+  } else if (span <= 0.0) {
+    span = std::fmod(span, 360.0);
+    if (span <= 0.0) span += 360.0;
+  }
   start = (counterClockwise ? startDegrees : -startDegrees) * kDegreeFactor;
   sweep = (counterClockwise ? span : -span) * kDegreeFactor;
 }
@@ -205,6 +213,7 @@ void ReadEdgePath(GroupCursor& in, int release, double tolerance, std::vector<Mo
       in.Fail();
     }
     AppendJoined(out, piece);
+    if (out.size() >= kMaxStoreEntries) in.Fail();
   }
 }
 

@@ -78,9 +78,10 @@ void AppendEllipseArc(std::vector<ModernPoint>& out, double centreX, double cent
   const double radius = std::max(std::hypot(majorX, majorY), std::hypot(minorX, minorY));
   double step = radius > 0.0 ? std::sqrt(8.0 * tolerance / radius) : 2.0 * kPi;
   step = std::min(step, 2.0 * kPi / static_cast<double>(kMinEllipseSegments));
-  long segments = static_cast<long>(std::ceil(std::fabs(sweep) / step));
+  if (!std::isfinite(sweep) || !std::isfinite(step)) return;
+  const double count = std::ceil(std::fabs(sweep) / step);
+  long segments = count < static_cast<double>(kMaxCurveSegments) ? static_cast<long>(count) : kMaxCurveSegments;
   if (segments < 1) segments = 1;
-  if (segments > kMaxCurveSegments) segments = kMaxCurveSegments;
   for (long i = withStart ? 0 : 1; i <= segments; ++i) {
     const double t = start + sweep * static_cast<double>(i) / static_cast<double>(segments);
     out.push_back({centreX + majorX * std::cos(t) + minorX * std::sin(t),
@@ -105,11 +106,11 @@ bool AppendBSpline(std::vector<ModernPoint>& out, int degree, const std::vector<
   const double high = knots[static_cast<std::size_t>(n)];
   if (!(high > low)) return false;
 
-  // de Boor's algorithm in homogeneous coordinates.
+  // de Boor's algorithm in homogeneous coordinates, on the knot span that
+  // the loop below stands on.
+  int span = degree;
   auto at = [&](double t, double& x, double& y) {
-    int span = degree;
-    while (span < n - 1 && t >= knots[static_cast<std::size_t>(span + 1)]) ++span;
-    std::array<std::array<double, 3>, kMaxSplineDegree + 1> d;
+    std::array<std::array<double, 3>, kMaxSplineDegree + 1> d{};
     for (int j = 0; j <= degree; ++j) {
       const std::size_t i = static_cast<std::size_t>(span - degree + j);
       const double w = weights.empty() ? 1.0 : weights[i];
@@ -132,7 +133,7 @@ bool AppendBSpline(std::vector<ModernPoint>& out, int degree, const std::vector<
     y = p[1] / p[2];
   };
   bool first = true;
-  for (int span = degree; span < n; ++span) {
+  for (span = degree; span < n; ++span) {
     const double t0 = knots[static_cast<std::size_t>(span)];
     const double t1 = knots[static_cast<std::size_t>(span + 1)];
     if (!(t1 > t0)) continue;

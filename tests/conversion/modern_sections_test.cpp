@@ -5,6 +5,7 @@
 // byte as without the mode, and that without the mode every status stays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,27 @@ TEST(ModernSections, CorpusDrawingsOfLaterReleases) {
     EXPECT_EQ(static_cast<int>(out.krd.blocks.size()), c.groups);
     EXPECT_STREQ(out.readOver.kinds == 0 ? "" : out.readOver.entries[0].name.data(), c.readOver);
   }
+}
+
+// Inputs that the fuzz target of the mode found failing (the files of
+// tests/data/regressions/convert_modern), and the angles of the first one:
+// a HATCH arc edge and an ELLIPSE whose angles lie some 10^12 turns apart
+// once took the run minutes; each ends at once now.
+TEST(ModernSections, FuzzRegressions) {
+  for (const auto& entry : std::filesystem::directory_iterator(test::TestDataPath("regressions/convert_modern"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ConversionOutcome out = ConvertDxf(test::ReadFile(entry.path().string()), DefaultSettings(), nullptr, true);
+    EXPECT_EQ(out.result == 1, out.status == 0);
+  }
+  ConversionOutcome out = Convert(
+      Joined({Section("ENTITIES", {{0, "HATCH"}, {8, "0"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "2"}, {10, "0"},
+                                   {20, "0"}, {40, "1"}, {50, "7963267948966"}, {51, "0"}, {73, "1"},
+                                   {0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                   {40, "0.5"}, {41, "1e13"}, {42, "0"}}),
+              kEof}),
+      true);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(ElementCount(out), 2);
 }
 
 }  // namespace
