@@ -18,6 +18,7 @@ namespace {
 
 constexpr char kSource[] = "/in/drawing.dxf";
 constexpr char kTarget[] = "/out/drawing.krd";
+constexpr uint64_t kMaxKrdBytesInMemory = uint64_t{64} << 20;
 
 class CountingUi : public ConversionUi {
  public:
@@ -53,6 +54,9 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSett
   cs->sourcePath = kSource;
   cs->modern.enabled = modern;
   cs->targetPath = kTarget;
+  // The files are kept in memory: a small input with a large INSERT array
+  // stops at this limit (status 2001) instead of filling the memory.
+  cs->maxKrdBytes = kMaxKrdBytesInMemory;
 
   int result = ConvertFile(*cs, settings);
   files.CheckAllClosed();

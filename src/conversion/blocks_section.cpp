@@ -25,10 +25,12 @@ namespace {
 
 enum BlockGroup { kBlockName, kBlockBaseX, kBlockBaseY };
 constexpr GroupRule kBlockRules[] = {
-    {2, Take::kText, 1132}, {10, Take::kLength, 1133}, {20, Take::kLength, 1134},
+    {2, Take::kText, kBlockStatuses.Repeated(2)},
+    {10, Take::kLength, kBlockStatuses.Repeated(10)},
+    {20, Take::kLength, kBlockStatuses.Repeated(20)},
 };
-constexpr int kBlockRequired = 3;
-constexpr uint16_t kStatusBlockMissing = 1135;
+constexpr int kBlockRequired = kBlockStatuses.requiredCount;
+constexpr uint16_t kStatusBlockMissing = kBlockStatuses.missing;
 
 // Appends the whole block file to the KRD file through the copy buffer,
 // polling progress and stop requests before every block of it. Its bytes

@@ -77,7 +77,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.readOver = ReadOverCounts{};
 
   // A stop asked for before the run begins: nothing is opened or created.
-  PollConversion(cs);
+  if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;
   OpenConversionFiles(cs);
   ConvertDrawing(cs);
   CloseConversionFiles(cs);

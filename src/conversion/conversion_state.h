@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -70,7 +71,20 @@ struct LayerIndex {
   int16_t layerCount = -1;
 };
 
+// About 280 KB, so never on a stack (a worker thread's is small) and never
+// copied: made with std::make_unique<ConversionState>() and held by its
+// std::unique_ptr. The destructor is private to the deleter, so a state on
+// the stack, in static storage or inside another object does not compile.
 struct ConversionState {
+  ConversionState() = default;
+  ConversionState(const ConversionState&) = delete;
+  ConversionState& operator=(const ConversionState&) = delete;
+
+ private:
+  friend struct std::default_delete<ConversionState>;
+  ~ConversionState() = default;
+
+ public:
   // Environment: where files come from, the user interface, and an optional
   // fixed clock for the header's date texts (tests).
   FileLayer* files = &SystemFiles();

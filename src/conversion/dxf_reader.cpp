@@ -22,10 +22,8 @@
 #include <limits>
 
 #include "conversion/conversion_status.h"
+#include "conversion/dxf_reader_inline.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace dxfkrd {
 
@@ -45,7 +43,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The first CR or LF in [p, end), or end. When a NUL comes before it, the
 // first NUL goes to *nul (which stays untouched otherwise).
 inline const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end, const uint8_t** nul) {
-#if defined(__SSE2__)
+#if DXFKRD_READER_VECTORS
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
@@ -229,15 +227,18 @@ namespace {
 
 }  // namespace
 
+bool StopIsRequested(ConversionState& cs) {
+  return cs.stopRequested.load(std::memory_order_relaxed) ||
+         (cs.stopSignal != nullptr && cs.stopSignal->load(std::memory_order_relaxed)) ||
+         (cs.ui != nullptr && cs.ui->StopRequested());
+}
+
 [[gnu::noinline]] bool PollConversion(ConversionState& cs) {
   if (cs.conversionStatus != 0) return false;
-  ConversionUi* ui = cs.ui;
-  if (ui != nullptr && ui->TakeProgressTick()) ui->UpdateProgress(cs.dxfLineCount);
-  const bool stop = cs.stopRequested.load(std::memory_order_relaxed) ||
-                    (cs.stopSignal != nullptr && cs.stopSignal->load(std::memory_order_relaxed)) ||
-                    (ui != nullptr && ui->StopRequested());
-  if (stop) cs.conversionStatus = kStatusStopped;
-  return !stop;
+  if (cs.ui != nullptr && cs.ui->TakeProgressTick()) cs.ui->UpdateProgress(cs.dxfLineCount);
+  if (!StopIsRequested(cs)) return true;
+  cs.conversionStatus = kStatusStopped;
+  return false;
 }
 
 void ReadGroup(ConversionState& cs) {
@@ -382,7 +383,7 @@ inline uint64_t EightDigitsValue(uint64_t word, unsigned count) {
 // value is the one of the general path: the digits as one exact integer
 // divided by a power of ten.
 inline bool ReadShortDecimal(const char* p, double& magnitude) {
-#if defined(__SSE2__)
+#if DXFKRD_READER_VECTORS
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conversion/dxf_reader.h"
+#include "conversion/dxf_reader_inline.h"
 #include "conversion/modern_sections.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
@@ -118,7 +119,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
       continue;
     }
     if (out.seen[i] != 0) {
-      cs.conversionStatus = rules[i].duplicateStatus;
+      cs.conversionStatus = rules[i].duplicateStatus.value();
       return false;
     }
     out.seen[i] = 1;

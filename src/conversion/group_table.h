@@ -13,6 +13,7 @@
 #include <span>
 
 #include "conversion/conversion_state.h"
+#include "conversion/conversion_status.h"
 #include "krd/attribute_mapping.h"
 
 namespace dxfkrd {
@@ -31,10 +32,13 @@ enum class Take : uint8_t {
   kAngle,    // dxfAngleToRadians(value), in Real()
 };
 
+// duplicateStatus comes from the object's block of the status list,
+// kLineStatuses.Repeated(8) and the like (conversion_status.h); a plain
+// number does not compile.
 struct GroupRule {
   int16_t code;
   Take take;
-  uint16_t duplicateStatus;
+  RepeatedGroupStatus duplicateStatus;
   // For Take::kInteger: when not 0, a negative value sets this status as
   // soon as the group is read.
   uint16_t negativeStatus = 0;

@@ -33,20 +33,20 @@ constexpr int16_t kLengthGroupCode = 49;
 // pattern elements), up to the first group 49.
 enum LineTypeRule { kLineTypeName, kLineTypeElements };
 constexpr GroupRule kLineTypeGroups[] = {
-    {2, Take::kText, kStatusLtypeName2Repeated},
-    {73, Take::kInteger, kStatusLtype73Repeated, kStatusLtype73Negative},
+    {2, Take::kText, kLtypeEntryStatuses.Repeated(2)},
+    {73, Take::kInteger, kLtypeEntryStatuses.Repeated(73), kStatusLtype73Negative},
 };
-constexpr int kLineTypeRequired = 1;
+constexpr int kLineTypeRequired = kLtypeEntryStatuses.requiredCount;
 
 // Layer entry: all four groups required.
 enum LayerRule { kLayerName, kLayerFlags, kLayerColour, kLayerLineType };
 constexpr GroupRule kLayerGroups[] = {
-    {2, Take::kText, kStatusLayer2Repeated},
-    {70, Take::kInteger, kStatusLayer70Repeated},
-    {62, Take::kInteger, kStatusLayer62Repeated},
-    {6, Take::kText, kStatusLayer6Repeated},
+    {2, Take::kText, kLayerEntryStatuses.Repeated(2)},
+    {70, Take::kInteger, kLayerEntryStatuses.Repeated(70)},
+    {62, Take::kInteger, kLayerEntryStatuses.Repeated(62)},
+    {6, Take::kText, kLayerEntryStatuses.Repeated(6)},
 };
-constexpr int kLayerRequired = 4;
+constexpr int kLayerRequired = kLayerEntryStatuses.requiredCount;
 // What a layer entry without groups 62 or 6 has (only later writers omit them).
 constexpr int16_t kDefaultLayerColour = 7;
 constexpr const char* kDefaultLineType = "CONTINUOUS";
@@ -175,7 +175,7 @@ void ReadLineTypeTable(ConversionState& cs) {
 void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
   if (cs.conversionStatus != 0) return;
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kLineTypeGroups, kLineTypeRequired, kStatusLtypeNoName, groups,
+  if (!ReadObjectGroups(cs, kLineTypeGroups, kLineTypeRequired, kLtypeEntryStatuses.missing, groups,
                         kLengthGroupCode)) {
     return;
   }
@@ -218,7 +218,7 @@ void ReadLayerTable(ConversionState& cs) {
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
     // Writers of later releases leave out what has its default.
     const int required = cs.modern.enabled ? 1 : kLayerRequired;
-    if (!ReadObjectGroups(cs, kLayerGroups, required, kStatusLayerGroupMissing, groups)) {
+    if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
       return;
     }
     const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);

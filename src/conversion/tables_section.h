@@ -6,30 +6,9 @@
 #pragma once
 
 #include "conversion/conversion_state.h"
+#include "conversion/conversion_status.h"
 
 namespace dxfkrd {
-
-// Statuses of the TABLES section.
-inline constexpr uint16_t kStatusTablesNoGroup0 = 1109;
-inline constexpr uint16_t kStatusTableNoName = 1110;
-inline constexpr uint16_t kStatusAfterEndtabNoGroup0 = 1111;
-inline constexpr uint16_t kStatusNotTableOrEndsec = 1112;
-inline constexpr uint16_t kStatusLtypeTableNo70 = 1113;
-inline constexpr uint16_t kStatusLtypeTableNoGroup0 = 1114;
-inline constexpr uint16_t kStatusLtypeTableNoEndtab = 1115;
-inline constexpr uint16_t kStatusLtypeName2Repeated = 1116;
-inline constexpr uint16_t kStatusLtype73Repeated = 1117;
-inline constexpr uint16_t kStatusLtype73Negative = 1118;
-inline constexpr uint16_t kStatusLtypeNoName = 1119;
-inline constexpr uint16_t kStatusLtypeLengthMissing = 1120;
-inline constexpr uint16_t kStatusLayerTableNo70 = 1121;
-inline constexpr uint16_t kStatusLayerTableNoGroup0 = 1122;
-inline constexpr uint16_t kStatusLayer2Repeated = 1123;
-inline constexpr uint16_t kStatusLayer70Repeated = 1124;
-inline constexpr uint16_t kStatusLayer62Repeated = 1125;
-inline constexpr uint16_t kStatusLayer6Repeated = 1126;
-inline constexpr uint16_t kStatusLayerGroupMissing = 1127;
-inline constexpr uint16_t kStatusLayerTableNoEndtab = 1128;
 
 // Called with 2 TABLES current; returns with 0 ENDSEC current.
 void ConvertTables(ConversionState& cs);

@@ -14,8 +14,12 @@ namespace {
 
 enum CircleRule { kCircleLayer, kCircleX, kCircleY, kCircleRadius };
 constexpr GroupRule kCircleGroups[] = {
-    {8, Take::kLayer, 1014},  {10, Take::kX, 1015},    {20, Take::kY, 1016},
-    {40, Take::kLength, 1017}, {6, Take::kText, 1018}, {62, Take::kInteger, 1019},
+    {8, Take::kLayer, kCircleStatuses.Repeated(8)},
+    {10, Take::kX, kCircleStatuses.Repeated(10)},
+    {20, Take::kY, kCircleStatuses.Repeated(20)},
+    {40, Take::kLength, kCircleStatuses.Repeated(40)},
+    {6, Take::kText, kCircleStatuses.Repeated(6)},
+    {62, Take::kInteger, kCircleStatuses.Repeated(62)},
 };
 
 void CircleRecords(const GroupReadout& g, ElementRecordList& records) {
@@ -26,13 +30,19 @@ void CircleRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(1, kPointRadius, cx + r, cy);
 }
 
-constexpr SimpleEntityKind kCircle = {kCircleGroups, 4, 1020, kElementCircle, 0, CircleRecords};
+constexpr SimpleEntityKind kCircle = {kCircleGroups, kCircleStatuses.requiredCount, kCircleStatuses.missing,
+                                       kElementCircle, 0, CircleRecords};
 
 enum ArcRule { kArcLayer, kArcX, kArcY, kArcRadius, kArcStart, kArcEnd };
 constexpr GroupRule kArcGroups[] = {
-    {8, Take::kLayer, 1021},   {10, Take::kX, 1022},     {20, Take::kY, 1023},
-    {40, Take::kLength, 1024}, {50, Take::kAngle, 1025}, {51, Take::kAngle, 1026},
-    {6, Take::kText, 1027},    {62, Take::kInteger, 1028},
+    {8, Take::kLayer, kArcStatuses.Repeated(8)},
+    {10, Take::kX, kArcStatuses.Repeated(10)},
+    {20, Take::kY, kArcStatuses.Repeated(20)},
+    {40, Take::kLength, kArcStatuses.Repeated(40)},
+    {50, Take::kAngle, kArcStatuses.Repeated(50)},
+    {51, Take::kAngle, kArcStatuses.Repeated(51)},
+    {6, Take::kText, kArcStatuses.Repeated(6)},
+    {62, Take::kInteger, kArcStatuses.Repeated(62)},
 };
 
 void ArcRecords(const GroupReadout& g, ElementRecordList& records) {
@@ -48,7 +58,8 @@ void ArcRecords(const GroupReadout& g, ElementRecordList& records) {
   records.arcSense = true;
 }
 
-constexpr SimpleEntityKind kArc = {kArcGroups, 6, 1029, kElementArc, 0, ArcRecords};
+constexpr SimpleEntityKind kArc = {kArcGroups, kArcStatuses.requiredCount, kArcStatuses.missing,
+                                    kElementArc, 0, ArcRecords};
 
 }  // namespace
 

@@ -24,20 +24,27 @@ enum InsertGroup { kInsertLayer, kInsertBlock, kInsertX, kInsertY, kInsertColumn
                    kInsertColumnSpacing, kInsertRowSpacing, kInsertAttributes, kInsertRotation,
                    kInsertScaleX, kInsertScaleY, kInsertLineType, kInsertColour };
 constexpr GroupRule kInsertRules[] = {
-    {8, Take::kLayer, 1084},    {2, Take::kText, 1085},     {10, Take::kX, 1086},
-    {20, Take::kY, 1087},       {70, Take::kInteger, 1088}, {71, Take::kInteger, 1089},
-    {44, Take::kLength, 1090},  {45, Take::kLength, 1091},  {66, Take::kInteger, 1092},
-    {50, Take::kAngle, 1093},   {41, Take::kReal, 1094},    {42, Take::kReal, 1095},
-    {6, Take::kText, 1096},     {62, Take::kInteger, 1097},
+    {8, Take::kLayer, kInsertStatuses.Repeated(8)},
+    {2, Take::kText, kInsertStatuses.Repeated(2)},
+    {10, Take::kX, kInsertStatuses.Repeated(10)},
+    {20, Take::kY, kInsertStatuses.Repeated(20)},
+    {70, Take::kInteger, kInsertStatuses.Repeated(70)},
+    {71, Take::kInteger, kInsertStatuses.Repeated(71)},
+    {44, Take::kLength, kInsertStatuses.Repeated(44)},
+    {45, Take::kLength, kInsertStatuses.Repeated(45)},
+    {66, Take::kInteger, kInsertStatuses.Repeated(66)},
+    {50, Take::kAngle, kInsertStatuses.Repeated(50)},
+    {41, Take::kReal, kInsertStatuses.Repeated(41)},
+    {42, Take::kReal, kInsertStatuses.Repeated(42)},
+    {6, Take::kText, kInsertStatuses.Repeated(6)},
+    {62, Take::kInteger, kInsertStatuses.Repeated(62)},
 };
-constexpr int kInsertRequired = 4;
-constexpr uint16_t kStatusInsertMissing = 1098;
-constexpr uint16_t kStatusNoSeqend = 1099;
 
 enum AttribGroup { kAttribTag, kAttribValue };
-constexpr GroupRule kAttribRules[] = {{2, Take::kText, 1138}, {1, Take::kText, 1139}};
-constexpr int kAttribRequired = 2;
-constexpr uint16_t kStatusAttribMissing = 1140;
+constexpr GroupRule kAttribRules[] = {
+    {2, Take::kText, kAttribStatuses.Repeated(2)},
+    {1, Take::kText, kAttribStatuses.Repeated(1)},
+};
 
 // Copies of an array written between two progress polls.
 constexpr int kCopiesPerPoll = 64;
@@ -50,7 +57,10 @@ constexpr char kReferenceSourceName[] = "*";
 // its attribute record in the record template.
 void ReadAttrib(ConversionState& cs) {
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kAttribRules, kAttribRequired, kStatusAttribMissing, groups)) return;
+  if (!ReadObjectGroups(cs, kAttribRules, kAttribStatuses.requiredCount, kAttribStatuses.missing,
+                        groups)) {
+    return;
+  }
   const char* value = groups.Text(kAttribValue);
   if (cs.modern.enabled) value = Cp1252TextOf(cs.modern, cs.modern.encoding, value);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), value);
@@ -79,7 +89,10 @@ std::size_t CollectAttributes(ConversionState& cs) {
 
 void ConvertInsert(ConversionState& cs) {
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kInsertRules, kInsertRequired, kStatusInsertMissing, groups)) return;
+  if (!ReadObjectGroups(cs, kInsertRules, kInsertStatuses.requiredCount, kInsertStatuses.missing,
+                        groups)) {
+    return;
+  }
 
   const int16_t layerNumber = groups.Integer(kInsertLayer);
   const bool attributesFollow = groups.Integer(kInsertAttributes, 0) != 0;
@@ -128,7 +141,8 @@ void ConvertInsert(ConversionState& cs) {
   // the first (which settles the attributes' SEQEND) before they start.
   const uint64_t copyBytes =
       kGroupReferenceSize + (attributesFollow ? attributeBytes : 0) + kEndRecordSize;
-  const uint64_t copies = rows > 0 && columns > 0 ? static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) : 0;
+  const uint64_t copies =
+      rows > 0 && columns > 0 ? static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) : 0;
   int copiesToPoll = kCopiesPerPoll;
   bool firstCopy = true;
   for (int16_t i = 0; i < rows && cs.conversionStatus == 0; ++i) {
@@ -151,7 +165,7 @@ void ConvertInsert(ConversionState& cs) {
         if (firstCopy) {
           if (cs.conversionStatus != 0) return;
           if (cs.keywordIndex != kKeySeqend) {
-            cs.conversionStatus = kStatusNoSeqend;
+            cs.conversionStatus = kStatusInsertNoSeqend;
             return;
           }
           SkipToNextEntity(cs);

@@ -11,9 +11,13 @@ namespace {
 
 enum LineRule { kLineLayer, kLineStartX, kLineStartY, kLineEndX, kLineEndY };
 constexpr GroupRule kLineGroups[] = {
-    {8, Take::kLayer, 1006},   {10, Take::kX, 1007},      {20, Take::kY, 1008},
-    {11, Take::kX, 1009},      {21, Take::kY, 1010},      {6, Take::kText, 1011},
-    {62, Take::kInteger, 1012},
+    {8, Take::kLayer, kLineStatuses.Repeated(8)},
+    {10, Take::kX, kLineStatuses.Repeated(10)},
+    {20, Take::kY, kLineStatuses.Repeated(20)},
+    {11, Take::kX, kLineStatuses.Repeated(11)},
+    {21, Take::kY, kLineStatuses.Repeated(21)},
+    {6, Take::kText, kLineStatuses.Repeated(6)},
+    {62, Take::kInteger, kLineStatuses.Repeated(62)},
 };
 
 void LineRecords(const GroupReadout& g, ElementRecordList& records) {
@@ -21,19 +25,24 @@ void LineRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(1, kPointNext, g.Real(kLineEndX), g.Real(kLineEndY));
 }
 
-constexpr SimpleEntityKind kLine = {kLineGroups, 5, 1013, kElementLine, 0, LineRecords};
+constexpr SimpleEntityKind kLine = {kLineGroups, kLineStatuses.requiredCount, kLineStatuses.missing,
+                                     kElementLine, 0, LineRecords};
 
 enum PointRule { kPointLayer, kPointX, kPointY };
 constexpr GroupRule kPointGroups[] = {
-    {8, Take::kLayer, 1042}, {10, Take::kX, 1043},       {20, Take::kY, 1044},
-    {6, Take::kText, 1045},  {62, Take::kInteger, 1046},
+    {8, Take::kLayer, kPointStatuses.Repeated(8)},
+    {10, Take::kX, kPointStatuses.Repeated(10)},
+    {20, Take::kY, kPointStatuses.Repeated(20)},
+    {6, Take::kText, kPointStatuses.Repeated(6)},
+    {62, Take::kInteger, kPointStatuses.Repeated(62)},
 };
 
 void PointRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(0, kPointSingle, g.Real(kPointX), g.Real(kPointY));
 }
 
-constexpr SimpleEntityKind kPoint = {kPointGroups, 3, 1047, kElementPoint, 0, PointRecords};
+constexpr SimpleEntityKind kPoint = {kPointGroups, kPointStatuses.requiredCount, kPointStatuses.missing,
+                                      kElementPoint, 0, PointRecords};
 
 }  // namespace
 

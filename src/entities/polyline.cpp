@@ -22,21 +22,29 @@ namespace {
 enum PolylineGroup { kPolyLayer, kPolyFlags, kPolyStartWidth, kPolyEndWidth, kPolyRows,
                      kPolyColumns, kPolyDensityM, kPolyDensityN, kPolyLineType, kPolyColour };
 constexpr GroupRule kPolylineRules[] = {
-    {8, Take::kLayer, 1072},    {70, Take::kInteger, 1073}, {40, Take::kLength, 1074},
-    {41, Take::kLength, 1075},  {71, Take::kInteger, 1076}, {72, Take::kInteger, 1077},
-    {73, Take::kInteger, 1078}, {74, Take::kInteger, 1079}, {6, Take::kText, 1080},
-    {62, Take::kInteger, 1081},
+    {8, Take::kLayer, kPolylineStatuses.Repeated(8)},
+    {70, Take::kInteger, kPolylineStatuses.Repeated(70)},
+    {40, Take::kLength, kPolylineStatuses.Repeated(40)},
+    {41, Take::kLength, kPolylineStatuses.Repeated(41)},
+    {71, Take::kInteger, kPolylineStatuses.Repeated(71)},
+    {72, Take::kInteger, kPolylineStatuses.Repeated(72)},
+    {73, Take::kInteger, kPolylineStatuses.Repeated(73)},
+    {74, Take::kInteger, kPolylineStatuses.Repeated(74)},
+    {6, Take::kText, kPolylineStatuses.Repeated(6)},
+    {62, Take::kInteger, kPolylineStatuses.Repeated(62)},
 };
-constexpr int kPolylineRequired = 1;
-constexpr uint16_t kStatusPolylineMissing = 1082;
-constexpr uint16_t kStatusNoSeqend = 1083;
+constexpr int kPolylineRequired = kPolylineStatuses.requiredCount;
+constexpr uint16_t kStatusPolylineMissing = kPolylineStatuses.missing;
 
 enum VertexGroup { kVertexX, kVertexY, kVertexBulge, kVertexFlags };
 constexpr GroupRule kVertexRules[] = {
-    {10, Take::kX, 1000}, {20, Take::kY, 1001}, {42, Take::kReal, 1002}, {70, Take::kInteger, 1003},
+    {10, Take::kX, kVertexStatuses.Repeated(10)},
+    {20, Take::kY, kVertexStatuses.Repeated(20)},
+    {42, Take::kReal, kVertexStatuses.Repeated(42)},
+    {70, Take::kInteger, kVertexStatuses.Repeated(70)},
 };
-constexpr int kVertexRequired = 2;
-constexpr uint16_t kStatusVertexMissing = 1004;
+constexpr int kVertexRequired = kVertexStatuses.requiredCount;
+constexpr uint16_t kStatusVertexMissing = kVertexStatuses.missing;
 
 constexpr int16_t kPolylineClosed = 0x01;
 constexpr int16_t kFirstMeshFlag = 8;  // flags from here on: not a plain polyline
@@ -198,7 +206,7 @@ void ConvertPolyline(ConversionState& cs) {
 
   if (cs.conversionStatus != 0) return;
   if (cs.keywordIndex != kKeySeqend) {
-    cs.conversionStatus = kStatusNoSeqend;
+    cs.conversionStatus = kStatusPolylineNoSeqend;
     return;
   }
   SkipToNextEntity(cs);

@@ -17,17 +17,31 @@ enum OutlineRule {
 };
 
 constexpr GroupRule kSolidGroups[] = {
-    {8, Take::kLayer, 1030}, {10, Take::kX, 1031},  {20, Take::kY, 1032},
-    {11, Take::kX, 1033},    {21, Take::kY, 1034},  {12, Take::kX, 1035},
-    {22, Take::kY, 1036},    {13, Take::kX, 1037},  {23, Take::kY, 1038},
-    {6, Take::kText, 1039},  {62, Take::kInteger, 1040},
+    {8, Take::kLayer, kSolidStatuses.Repeated(8)},
+    {10, Take::kX, kSolidStatuses.Repeated(10)},
+    {20, Take::kY, kSolidStatuses.Repeated(20)},
+    {11, Take::kX, kSolidStatuses.Repeated(11)},
+    {21, Take::kY, kSolidStatuses.Repeated(21)},
+    {12, Take::kX, kSolidStatuses.Repeated(12)},
+    {22, Take::kY, kSolidStatuses.Repeated(22)},
+    {13, Take::kX, kSolidStatuses.Repeated(13)},
+    {23, Take::kY, kSolidStatuses.Repeated(23)},
+    {6, Take::kText, kSolidStatuses.Repeated(6)},
+    {62, Take::kInteger, kSolidStatuses.Repeated(62)},
 };
 
 constexpr GroupRule kTraceGroups[] = {
-    {8, Take::kLayer, 1048}, {10, Take::kX, 1049},  {20, Take::kY, 1050},
-    {11, Take::kX, 1051},    {21, Take::kY, 1052},  {12, Take::kX, 1053},
-    {22, Take::kY, 1054},    {13, Take::kX, 1055},  {23, Take::kY, 1056},
-    {6, Take::kText, 1057},  {62, Take::kInteger, 1058},
+    {8, Take::kLayer, kTraceStatuses.Repeated(8)},
+    {10, Take::kX, kTraceStatuses.Repeated(10)},
+    {20, Take::kY, kTraceStatuses.Repeated(20)},
+    {11, Take::kX, kTraceStatuses.Repeated(11)},
+    {21, Take::kY, kTraceStatuses.Repeated(21)},
+    {12, Take::kX, kTraceStatuses.Repeated(12)},
+    {22, Take::kY, kTraceStatuses.Repeated(22)},
+    {13, Take::kX, kTraceStatuses.Repeated(13)},
+    {23, Take::kY, kTraceStatuses.Repeated(23)},
+    {6, Take::kText, kTraceStatuses.Repeated(6)},
+    {62, Take::kInteger, kTraceStatuses.Repeated(62)},
 };
 
 // Corner n goes into point record template n - 1.
@@ -38,11 +52,11 @@ void OutlineRecords(const GroupReadout& g, ElementRecordList& records) {
   records.Add(2, kPointNext, g.Real(kX3), g.Real(kY3));
 }
 
-constexpr SimpleEntityKind kSolid = {kSolidGroups, 7, 1041, kElementFilledOutline, 1,
-                                     OutlineRecords};
+constexpr SimpleEntityKind kSolid = {kSolidGroups, kSolidStatuses.requiredCount, kSolidStatuses.missing,
+                                     kElementFilledOutline, 1, OutlineRecords};
 // All nine corner groups are required, so the fourth corner is always there.
-constexpr SimpleEntityKind kTrace = {kTraceGroups, 9, 1059, kElementFilledOutline, 1,
-                                     OutlineRecords};
+constexpr SimpleEntityKind kTrace = {kTraceGroups, kTraceStatuses.requiredCount, kTraceStatuses.missing,
+                                     kElementFilledOutline, 1, OutlineRecords};
 
 }  // namespace
 

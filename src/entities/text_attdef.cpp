@@ -28,20 +28,29 @@ constexpr uint16_t kTextUpsideDown = 4;
 enum TextGroup { kTextLayer, kTextX, kTextY, kTextHeight, kTextValue, kTextRotation,
                  kTextOblique, kTextWidth, kTextFlags, kTextLineType, kTextColour };
 constexpr GroupRule kTextRules[] = {
-    {8, Take::kLayer, 1060},   {10, Take::kX, 1061},     {20, Take::kY, 1062},
-    {40, Take::kLength, 1063}, {1, Take::kText, 1064},   {50, Take::kAngle, 1065},
-    {51, Take::kReal, 1066},   {41, Take::kReal, 1067},  {71, Take::kInteger, 1068},
-    {6, Take::kText, 1069},    {62, Take::kInteger, 1070},
+    {8, Take::kLayer, kTextStatuses.Repeated(8)},
+    {10, Take::kX, kTextStatuses.Repeated(10)},
+    {20, Take::kY, kTextStatuses.Repeated(20)},
+    {40, Take::kLength, kTextStatuses.Repeated(40)},
+    {1, Take::kText, kTextStatuses.Repeated(1)},
+    {50, Take::kAngle, kTextStatuses.Repeated(50)},
+    {51, Take::kReal, kTextStatuses.Repeated(51)},
+    {41, Take::kReal, kTextStatuses.Repeated(41)},
+    {71, Take::kInteger, kTextStatuses.Repeated(71)},
+    {6, Take::kText, kTextStatuses.Repeated(6)},
+    {62, Take::kInteger, kTextStatuses.Repeated(62)},
 };
-constexpr int kTextRequired = 5;
-constexpr uint16_t kStatusTextMissing = 1071;
+constexpr int kTextRequired = kTextStatuses.requiredCount;
+constexpr uint16_t kStatusTextMissing = kTextStatuses.missing;
 
 enum AttdefGroup { kAttdefTag, kAttdefPrompt, kAttdefDefault };
 constexpr GroupRule kAttdefRules[] = {
-    {2, Take::kText, 1100}, {3, Take::kText, 1101}, {1, Take::kText, 1102},
+    {2, Take::kText, kAttdefStatuses.Repeated(2)},
+    {3, Take::kText, kAttdefStatuses.Repeated(3)},
+    {1, Take::kText, kAttdefStatuses.Repeated(1)},
 };
-constexpr int kAttdefRequired = 1;
-constexpr uint16_t kStatusAttdefMissing = 1103;
+constexpr int kAttdefRequired = kAttdefStatuses.requiredCount;
+constexpr uint16_t kStatusAttdefMissing = kAttdefStatuses.missing;
 
 // The oblique angle in radians, limited to plus or minus 60 degrees.
 double ObliqueRadians(double degrees) {

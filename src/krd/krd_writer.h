@@ -18,10 +18,9 @@
 #include <string>
 
 #include "conversion/conversion_state.h"
+#include "conversion/conversion_status.h"
 
 namespace dxfkrd {
-
-inline constexpr uint16_t kStatusShortWrite = 4;
 
 // True when `bytes` more can go to the KRD and block files without the KRD
 // file passing cs.maxKrdBytes, counting the bytes that wait in cs.output;

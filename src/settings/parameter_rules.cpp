@@ -75,7 +75,7 @@ ParameterCheck CheckFreeSize(const std::optional<std::string>& text, bool inInch
                              double& value) {
   double size = value;
   if (text.has_value()) {
-    size = ParseLength(*text);
+    size = ParseLength(std::string_view(*text).substr(0, kPageSizeReadLength));
     if (size == InvalidNumber) return ParameterCheck::kIncorrectInput;
     if (inInches) size = size * kMillimetresPerInch;
   }

@@ -31,6 +31,12 @@ inline constexpr int kOtherUnitPrecision = 8;
 inline constexpr int kWidthCalibrationPrecision = 2;
 inline constexpr int kNumberFieldWidth = 30;
 
+// How much of a typed page width or height the confirmation reads: its
+// first 29 characters, as the dialog reads its fields. The font name counts
+// with its first kStandardFontMaxLength characters, the other numbers with
+// as many as ParseLength reads.
+inline constexpr std::size_t kPageSizeReadLength = 29;
+
 // A page format: name in Windows ANSI bytes ("ISO A4\xD7" "3" holds the
 // multiplication sign), portrait width and height in millimetres. Row 0's
 // sizes are the upper limits of a free page size.
@@ -89,7 +95,8 @@ enum class ParameterField { kNone, kPageWidth, kPageHeight, kOtherUnit, kWidthCa
 const char* ParameterCheckMessage(ParameterCheck check);
 
 // The confirmation, in this order: format and orientation; for a free size
-// the width, then the height, each parsed (kIncorrectInput), converted from
+// the width, then the height, each parsed from its first kPageSizeReadLength
+// characters (kIncorrectInput), converted from
 // inches when so marked and checked against 1e-10 .. row 0's size
 // (kInvalidPageFormat); the origin and its coordinates; the millimetres per
 // "other" unit; the font name; the width calibration. Each step stores into

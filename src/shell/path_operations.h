@@ -1,9 +1,11 @@
 // Operations on path texts shared by the settings file, the message boxes,
 // the file selection and the convert commands. Both "/" and "\" separate
-// directories; a root is "X:\" or "/". DOS-form paths (a drive letter and a
-// colon in front) split exactly as on the original system, including the
-// corner case of a drive without a backslash; other paths split at their
-// last separator.
+// directories; a root is "X:\" or "/". In a DOS-form path (a drive letter
+// and a colon in front) the search for the last separator stops at index 2,
+// so the drive and its colon always stay in the directory part, and a drive
+// without a backslash keeps the name's first character there too
+// (c:plan.dxf gives c:p and lan.dxf, as SplitPath says); other paths split
+// at their last separator.
 //
 // Case: file systems here are case-sensitive, so a path that is used to
 // open a file keeps its case (kKeepCase); upper and lower case are for names

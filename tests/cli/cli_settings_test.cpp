@@ -109,6 +109,10 @@ TEST(CliSettings, RefusedValuesGiveTheDialogsMessageAndSaveNothing) {
   }
   ASSERT_EQ(Settings(file, {"set", "width=157,48in"}).exitCode, 0);
   ASSERT_EQ(Settings(file, {"set", "width=4000", "height=4000mm"}).exitCode, 0);
+  // A page size is read with its first 29 characters, as the dialog reads
+  // its field: the fraction behind them does not count.
+  ASSERT_EQ(Settings(file, {"set", "width=4000" + std::string(25, ' ') + "1/2"}).exitCode, 0);
+  EXPECT_EQ(Settings(file, {"set", "width=4000" + std::string(22, ' ') + "1/2"}).exitCode, 2);
 
   const std::vector<std::string> usage[] = {
       {"set", "format=DIN A7"},

@@ -189,29 +189,33 @@ TEST(ConversionRun, SectionStatusesAndLastLine) {
                                      std::to_string(c.status) +
                                      "\nLast line processed: " + std::to_string(c.lastLine))
         << c.name;
+    // One "&Cancel" button, and it is the default, so that Enter closes the
+    // box as Escape does. The last argument is a position: a box given the
+    // button code 2 there would look for a second button and have no default.
+    const test::RecordingUi::Buttons& box = outcome.buttons.at(0);
+    EXPECT_EQ(box.button1, kButtonCancel) << c.name;
+    EXPECT_EQ(box.button2, kButtonNone) << c.name;
+    EXPECT_EQ(box.button3, kButtonNone) << c.name;
+    EXPECT_EQ(ButtonAtPosition(box.button1, box.button2, box.button3, box.defaultPosition),
+              kButtonCancel)
+        << c.name;
   }
 }
 
-// The error box: one "&Cancel" button, and it is the default, so that Enter
-// closes the box as Escape does. The last argument is a position: a box
-// given the button code 2 there would look for a second button and have no
-// default at all.
-TEST(ConversionRun, ErrorBoxHasItsCancelButtonAsDefault) {
-  test::TempDir dir;
-  test::WriteFile(dir.File("a.dxf"), DxfText({{0, "LINE"}, {0, "EOF"}}));
-  auto cs = std::make_unique<ConversionState>();
-  test::RecordingUi ui;
-  cs->ui = &ui;
-  cs->sourcePath = dir.File("a.dxf");
-  cs->targetPath = dir.File("a.krd");
-  ASSERT_EQ(ConvertFile(*cs, DefaultSettings()), 0);
-  ASSERT_EQ(ui.buttons.size(), 1u);
-  const test::RecordingUi::Buttons& box = ui.buttons[0];
-  EXPECT_EQ(box.button1, kButtonCancel);
-  EXPECT_EQ(box.button2, kButtonNone);
-  EXPECT_EQ(box.button3, kButtonNone);
-  EXPECT_EQ(ButtonAtPosition(box.button1, box.button2, box.button3, box.defaultPosition),
-            kButtonCancel);
+// The counter is redrawn every 32 lines while entities are read, where the
+// group tables read through the reader's inline path, not only where
+// ReadGroup is called: at every multiple of 32 up to the last group read.
+TEST(ConversionRun, ProgressIsPolledEvery32LinesWhileEntitiesAreRead) {
+  std::vector<Group> entities;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+    entities.insert(entities.end(), line.begin(), line.end());
+  }
+  auto outcome = ConvertDxf(test::DrawingWithEntities(entities));
+  ASSERT_EQ(outcome.result, 1);
+  std::vector<int32_t> expected;
+  for (int32_t line = 0; line <= outcome.lastLine - 2; line += 32) expected.push_back(line);
+  EXPECT_EQ(outcome.progress, expected);
 }
 
 TEST(ConversionRun, MissingSourceLeavesAnExistingTargetUntouched) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -221,7 +222,8 @@ TEST(DxfReader, ProgressIsPolledEvery32Lines) {
 }
 
 TEST(DxfReader, Keywords) {
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   const std::pair<const char*, int> cases[] = {
       {"SECTION", 0}, {"ENDSEC", 1}, {"LTYPE", 7}, {"ENTITIES", 17}, {"3DFACE", 31},
       {"", 33},       {"EOF", 34},   {"3DLINE", 35}, {"line", -1},   {"LWPOLYLINE", -1},
@@ -248,7 +250,8 @@ TEST(DxfReader, IntegerValues) {
       {"", 0},            {"0x1F", 0},       {"32767", 32767},    {"32768", 32767},
       {"-32768", -32768}, {"-40000", -32768}, {"99999999999999999999", 32767},
   };
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   for (const auto& [text, value] : cases) {
     std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", text);
     ParseIntValue(cs);
@@ -264,11 +267,14 @@ TEST(DxfReader, RealValues) {
       {"0.1", 0.1},      {"-0", -0.0},     {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
       {"1e-400", 0.0},   {"123456789012345678901234567890", 1.2345678901234568e29},
   };
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   for (const auto& [text, value] : cases) {
     std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", text);
     ParseRealValue(cs);
-    EXPECT_EQ(cs.realValue, value) << text;
+    // Bit for bit: == holds for -0.0 and 0.0 alike and would miss a lost sign.
+    EXPECT_EQ(std::bit_cast<uint64_t>(cs.realValue), std::bit_cast<uint64_t>(value))
+        << text << " gives " << cs.realValue;
   }
 }
 

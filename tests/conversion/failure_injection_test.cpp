@@ -180,28 +180,29 @@ TEST(FailureInjection, EveryFileThatCannotBeCreatedOrReopened) {
   CleanRun clean;
   ASSERT_EQ(clean.run.result, 1);
   ASSERT_GE(clean.files.creates, 1);
-  // The line at which each creation and reopening happens is not logged;
-  // it is the line of the block's first entity or of its ENDBLK, so only the
-  // status is compared exactly and the line must lie within the drawing.
-  for (int k = 1; k <= clean.files.creates; ++k) {
+  // Each failure is reported with the line at which the clean run made that
+  // call: 0 for the KRD file, created before anything is read; the line of
+  // the block's first entity or of its ENDBLK for the block file.
+  const std::vector<FaultyFiles::Call>& creates = clean.files.createLog;
+  const std::vector<FaultyFiles::Call>& reopens = clean.files.reopenLog;
+  ASSERT_EQ(creates.size(), static_cast<std::size_t>(clean.files.creates));
+  ASSERT_GE(reopens.size(), 1u);
+  EXPECT_EQ(creates[0].line, 0);
+  for (std::size_t k = 0; k < creates.size(); ++k) {
     Scene scene;
     FaultyFiles files;
-    files.failCreateNumber = k;
+    files.failCreateNumber = static_cast<int>(k + 1);
     Outcome run = Convert(scene.dir, &files);
-    uint16_t status = k == 1 ? kStatusCannotCreateKrd : kStatusBlockFile;
-    ExpectFailedCleanly(scene, run, files, status, run.line, "create " + std::to_string(k));
-    EXPECT_LE(run.line, clean.run.line);
-    if (k == 1) {
-      EXPECT_EQ(run.line, 0);
-    }
+    uint16_t status = k == 0 ? kStatusCannotCreateKrd : kStatusBlockFile;
+    ExpectFailedCleanly(scene, run, files, status, creates[k].line, "create " + std::to_string(k + 1));
   }
-  for (int k = 1; k <= clean.files.reopens; ++k) {
+  for (std::size_t k = 0; k < reopens.size(); ++k) {
     Scene scene;
     FaultyFiles files;
-    files.failReopenNumber = k;
+    files.failReopenNumber = static_cast<int>(k + 1);
     Outcome run = Convert(scene.dir, &files);
-    ExpectFailedCleanly(scene, run, files, kStatusBlockFile, run.line, "reopen " + std::to_string(k));
-    EXPECT_GT(run.line, 0);
+    EXPECT_GT(reopens[k].line, 0);
+    ExpectFailedCleanly(scene, run, files, kStatusBlockFile, reopens[k].line, "reopen " + std::to_string(k + 1));
   }
 }
 

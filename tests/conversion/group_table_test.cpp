@@ -30,10 +30,18 @@ struct ObjectRead {
   GroupReadout out;
 };
 
+// Statuses of a made-up object, and of another for a rule never used.
+constexpr GroupStatuses kTestStatuses{"TEST", 901, {10, 127, 128, 210, -5, 1}, 1, 1000};
+constexpr GroupStatuses kOtherStatuses{"OTHER", 950, {10}, 0, 0};
+
 constexpr GroupRule kRules[] = {
-    {10, Take::kReal, 901},  {127, Take::kReal, 902}, {128, Take::kReal, 903},
-    {210, Take::kReal, 904}, {-5, Take::kInteger, 905}, {10, Take::kReal, 906},  // never used
-    {1, Take::kText, 907},
+    {10, Take::kReal, kTestStatuses.Repeated(10)},
+    {127, Take::kReal, kTestStatuses.Repeated(127)},
+    {128, Take::kReal, kTestStatuses.Repeated(128)},
+    {210, Take::kReal, kTestStatuses.Repeated(210)},
+    {-5, Take::kInteger, kTestStatuses.Repeated(-5)},
+    {10, Take::kReal, kOtherStatuses.Repeated(10)},  // never used
+    {1, Take::kText, kTestStatuses.Repeated(1)},
 };
 
 TEST(ReadObjectGroups, FindsTheFirstRuleOfEveryCode) {

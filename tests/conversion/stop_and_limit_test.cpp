@@ -184,10 +184,12 @@ TEST(StopAndLimit, FlagSetFromAnotherThreadStopsTheRun) {
     bool TakeProgressTick() override {
       if (++polls_ == 10) {
         reached_.set_value();
+        waited = true;
         while (!flag_.load()) std::this_thread::yield();
       }
       return false;
     }
+    bool waited = false;
 
    private:
     std::promise<void>& reached_;
@@ -200,9 +202,12 @@ TEST(StopAndLimit, FlagSetFromAnotherThreadStopsTheRun) {
     run.cs->stopRequested.store(true);
   });
   Convert(run, DrawingWithEntities(Lines(2000)));
+  // A run that never came to its 10th poll must not leave the thread waiting.
+  if (!ui.waited) reached.set_value();
   stopper.join();
+  EXPECT_TRUE(ui.waited);
   ExpectFailedCleanly(run, kStatusStopped);
-  EXPECT_EQ(run.cs->dxfLineCount, 8 * 32);
+  EXPECT_EQ(run.cs->dxfLineCount, 9 * 32);
 }
 
 TEST(StopAndLimit, HugeArrayStopsAtTheLimitAtOnce) {

@@ -49,7 +49,8 @@ std::unique_ptr<ConversionState> StateWithTables(bool byBlocks) {
 }
 
 TEST(ColourTable, FollowsTheDrawingAreaInEveryRun) {
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   SetColourTable(cs, true);
   const uint32_t expected[16] = {0xC0C0C0, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000,
                                  0xFF00FF, 0x000000, 0xFFFFFF, 0x000080, 0x008080, 0x008000,
@@ -97,7 +98,8 @@ TEST(FindLayer, ComparesExactlyOnThirtyOneCharacters) {
 // A full table of 299 layers, each name twice but the last: the index
 // finds the first of each pair and stays right when names collide.
 TEST(FindLayer, FullTableThroughTheIndex) {
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   const int16_t last = static_cast<int16_t>(kLayerSlots - 1);
   for (int16_t slot = 1; slot <= last; ++slot) {
     SetName(cs.layerTable[static_cast<std::size_t>(slot)].name, "L" + std::to_string((slot + 1) / 2));
@@ -119,7 +121,8 @@ TEST(FindLayer, FullTableThroughTheIndex) {
 // boundaries, names that share their first words, and fields whose bytes
 // after the NUL still hold the rest of a longer name.
 TEST(FindLayer, WholeNamesAtEveryWordBoundary) {
-  ConversionState cs;
+  auto state = std::make_unique<ConversionState>();
+  ConversionState& cs = *state;
   const std::string stem = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";  // 32 characters
   const std::size_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 30, 31};
   int16_t slot = 1;

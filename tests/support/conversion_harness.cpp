@@ -100,6 +100,7 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   WriteFile(dir.File("drawing.dxf"), dxf);
   auto cs = std::make_unique<ConversionState>();
   RecordingUi ui;
+  ui.ticks = true;
   cs->ui = &ui;
   if (files != nullptr) cs->files = files;
   cs->fixedTime = FixedTestTime();
@@ -111,6 +112,8 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   outcome.status = cs->conversionStatus;
   outcome.lastLine = cs->dxfLineCount;
   outcome.alerts = ui.alerts;
+  outcome.buttons = ui.buttons;
+  outcome.progress = ui.progress;
   outcome.readOver = cs->readOver;
   if (FileExists(cs->targetPath)) {
     std::string bytes = ReadFile(cs->targetPath);

@@ -89,8 +89,10 @@ struct ConversionOutcome {
   KrdFile krd;
   KrdReadResult parsed;
   std::vector<std::string> alerts;
-  std::vector<std::string> filesLeft;  // directory entries after the run
-  ReadOverCounts readOver;             // the entity kinds read over
+  std::vector<RecordingUi::Buttons> buttons;  // of each alert
+  std::vector<int32_t> progress;              // a tick was pending at every poll
+  std::vector<std::string> filesLeft;         // directory entries after the run
+  ReadOverCounts readOver;                    // the entity kinds read over
 };
 
 // Converts a DXF text in a fresh directory (drawing.dxf into drawing.krd)

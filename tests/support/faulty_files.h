@@ -64,6 +64,8 @@ class FaultyFiles : public FileLayerFilter {
   std::vector<Call> readLog;
   std::vector<Call> writeLog;
   std::vector<Call> closeLog;
+  std::vector<Call> createLog;
+  std::vector<Call> reopenLog;
 
   // Handles opened through this layer and not closed yet.
   std::size_t OpenHandles() const { return kinds_.size(); }
@@ -74,10 +76,12 @@ class FaultyFiles : public FileLayerFilter {
   FileHandle CreateUnique(const std::string& directory, const std::string& stem,
                           const std::string& modelPath, std::string& pathOut) override {
     Kind kind = ++creates == 1 ? Kind::kKrd : Kind::kBlock;
+    createLog.push_back({kind, Line()});
     if (creates == failCreateNumber) return kNoFile;
     return Opened(SystemFiles().CreateUnique(directory, stem, modelPath, pathOut), kind);
   }
   FileHandle OpenReadWrite(const std::string& path, bool truncate) override {
+    reopenLog.push_back({Kind::kBlock, Line()});
     if (++reopens == failReopenNumber) return kNoFile;
     return Opened(SystemFiles().OpenReadWrite(path, truncate), Kind::kBlock);
   }
