@@ -5,18 +5,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <iterator>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/cli_process.h"
 #include "conversion/conversion_status.h"
 #include "conversion/dxf_reader.h"
 #include "krd/cp1252.h"
 #include "settings/settings_file.h"
+#include "shell/file_problem.h"
 
 namespace dxfkrd::cli {
 
 namespace {
 
 constexpr int64_t kProgressIntervalNs = 200'000'000;  // at most five redraws a second
+constexpr std::size_t kTextSniffSize = 512;  // bytes looked at to tell text from binary
+constexpr int kPercent = 100;
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -108,26 +117,87 @@ std::string ProgressCounterText(int32_t files, int32_t lines) {
   return std::string(prefix) + number;
 }
 
-std::string FailureExplanation(const ConversionState& cs, const std::string* sourceStart) {
-  static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
-  static constexpr std::size_t kSentinelLength = sizeof kBinarySentinel - 1;
-  std::string text = StatusDescription(cs.conversionStatus) + "\n";
-  if (cs.conversionStatus != kStatusMalformedGroup) return text;
-  std::string start;
-  if (sourceStart != nullptr) {
-    start = sourceStart->substr(0, kSentinelLength);
-  } else {
-    char bytes[kSentinelLength] = {};
-    std::FILE* file = std::fopen(cs.sourcePath.c_str(), "rb");
-    if (file == nullptr) return text;
-    start.assign(bytes, std::fread(bytes, 1, sizeof bytes, file));
-    std::fclose(file);
-  }
-  if (start == kBinarySentinel) {
-    std::string name = sourceStart != nullptr ? "standard input" : cs.sourcePath;
-    text += name + " is a binary DXF file; only ASCII DXF files can be converted\n";
+std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, int64_t bytesTotal) {
+  std::string text = ProgressCounterText(files, lines);
+  if (text.empty()) return text;
+  text += lines == 1 ? " line" : " lines";
+  if (bytesTotal > 0) {
+    int64_t percent = std::min<int64_t>(bytesRead, bytesTotal) * kPercent / bytesTotal;
+    text += ", " + std::to_string(percent) + " %";
   }
   return text;
+}
+
+std::string FailureExplanation(uint16_t status, const std::string& sourcePath, const std::string* sourceStart) {
+  static constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
+  static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+  std::string text = StatusDescription(status) + "\n";
+  if (status != kStatusMalformedGroup) return text;
+  unsigned char start[kTextSniffSize] = {};
+  std::size_t got = 0;
+  if (sourceStart != nullptr) {
+    got = std::min(sourceStart->size(), sizeof start);
+    std::memcpy(start, sourceStart->data(), got);
+  } else {
+    std::FILE* file = std::fopen(sourcePath.c_str(), "rb");
+    if (file == nullptr) return text;
+    got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+  }
+  const std::string shown = sourceStart != nullptr ? "standard input" : EscapeControlCharacters(sourcePath);
+  auto startsWith = [&](const void* bytes, std::size_t n) { return got >= n && std::memcmp(start, bytes, n) == 0; };
+  if (startsWith(kBinarySentinel, sizeof kBinarySentinel - 1)) {
+    return text + shown + " is a binary DXF file; only ASCII DXF files can be converted\n";
+  }
+  if (startsWith(kByteOrderMark, sizeof kByteOrderMark)) {
+    return text + shown + " begins with a UTF-8 byte-order mark, which the DXF reader does not take;"
+                          " save it without one\n";
+  }
+  for (std::size_t i = 0; i < got; ++i) {
+    unsigned char c = start[i];
+    if (c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1A)) {
+      return text + shown + " is not a text file; only ASCII DXF files can be converted\n";
+    }
+  }
+  return text;
+}
+
+bool ParseByteSize(const std::string& text, uint64_t& bytes) {
+  static constexpr const char* kUnits[] = {"", "k", "m", "g", "t"};
+  static constexpr unsigned kBitsPerUnit = 10;
+  const char* end = text.data() + text.size();
+  uint64_t number = 0;
+  auto [ptr, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || ptr == text.data()) return false;
+  std::string unit;
+  for (const char* p = ptr; p != end; ++p) unit += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  if (unit.size() > 1 && (unit.substr(1) == "ib" || unit.substr(1) == "b")) unit.resize(1);
+  if (unit == "b") unit.clear();
+  for (unsigned i = 0; i < std::size(kUnits); ++i) {
+    if (unit != kUnits[i]) continue;
+    unsigned shift = i * kBitsPerUnit;
+    if (shift > 0 && number > (UINT64_MAX >> shift)) return false;
+    bytes = number << shift;
+    return true;
+  }
+  return false;
+}
+
+std::string ByteSizeText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  static constexpr uint64_t kUnit = 1024;
+  if (bytes == 0 || bytes % kUnit != 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  uint64_t value = bytes / kUnit;
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && value % kUnit == 0) {
+    value /= kUnit;
+    ++unit;
+  }
+  return std::to_string(value) + " " + kUnits[unit];
+}
+
+std::string ProblemLine(const std::string& path, const std::string& reason) {
+  return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
 }
 
 std::string ReadOverText(const ReadOverCounts& counts) {
@@ -139,7 +209,7 @@ std::string ReadOverText(const ReadOverCounts& counts) {
   std::string text = "read over:";
   const char* separator = " ";
   for (const auto* entry : entries) {
-    text += separator + std::to_string(entry->count) + " " + Cp1252ToUtf8(entry->name.data());
+    text += separator + std::to_string(entry->count) + " " + EscapeControlCharacters(Cp1252ToUtf8(entry->name.data()));
     separator = ", ";
   }
   if (counts.otherCount > 0) {
@@ -153,8 +223,7 @@ Terminal::Terminal() : progressEnabled_(::isatty(STDERR_FILENO) == 1) {}
 void Terminal::Out(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   EraseLocked();
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) NoteOutputFailure(errno);
 }
 
 void Terminal::Err(const std::string& text) {
@@ -173,9 +242,8 @@ bool Terminal::TakeProgressTick() {
   return nextTickNs_.compare_exchange_strong(due, now + kProgressIntervalNs, std::memory_order_relaxed);
 }
 
-void Terminal::DrawProgress(int32_t files, int32_t lines) {
+void Terminal::DrawProgress(const std::string& text) {
   if (!progressEnabled_) return;
-  std::string text = ProgressCounterText(files, lines);
   std::lock_guard<std::mutex> lock(mutex_);
   if (text.empty()) {
     // Nothing to show yet (no line read): the tick is given back, so that
@@ -202,15 +270,41 @@ void Terminal::EraseLocked() {
   progressShown_ = false;
 }
 
-void ConversionTerminalUi::UpdateProgress(int32_t dxfLineCount) {
-  int32_t files = filesStarted_ == nullptr ? 0 : filesStarted_->load(std::memory_order_relaxed);
-  terminal_.DrawProgress(files, dxfLineCount);
+void TerminalConvertUi::ShowStatus(StatusKind kind, const std::string& text) {
+  if (kind != StatusKind::kConverting || !statusLines || quiet) return;
+  terminal_.Out(EscapeControlCharacters(text) + "\n");
 }
 
-int ConversionTerminalUi::ShowAlert(const std::string& text, int button1, int button2, int button3,
-                                    int defaultButtonPosition) {
-  alerts.push_back(text);
-  return ButtonAtPosition(button1, button2, button3, defaultButtonPosition);
+void TerminalConvertUi::UpdateProgress(int32_t filesStarted, int32_t dxfLineCount, int64_t bytesRead,
+                                       int64_t bytesTotal) {
+  terminal_.DrawProgress(ProgressLineText(filesStarted, dxfLineCount, bytesRead, bytesTotal));
+}
+
+void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) {
+  if (!outcome.failed) {
+    std::string readOver = ReadOverText(outcome.readOver);
+    if (quiet || readOver.empty()) return;
+    if (readOverToStderr) {
+      terminal_.Err(readOver + "\n");
+    } else {
+      terminal_.Out(readOver + "\n");
+    }
+    return;
+  }
+  std::string errors;
+  if (nameFailedFiles) errors = std::string(kProgramName) + ": " + EscapeControlCharacters(item.source) + ":\n";
+  if (!outcome.refusal.empty()) {
+    terminal_.Err(errors + kProgramName + ": " + EscapeControlCharacters(outcome.refusal) + "\n");
+    return;
+  }
+  for (const std::string& alert : outcome.alerts) errors += alert + "\n";
+  errors += FailureExplanation(outcome.status, item.source, sourceStart);
+  if (outcome.status == kStatusOutputLimit) {
+    errors += std::string(kProgramName) + ": the limit is " + ByteSizeText(maxOutput) +
+              "; --max-output SIZE sets another (0 for none)\n";
+  }
+  if (!outcome.problemPath.empty()) errors += ProblemLine(outcome.problemPath, outcome.problemReason);
+  terminal_.Err(errors);
 }
 
 int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {
@@ -221,24 +315,39 @@ int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {
 }
 
 SettingsSource ResolveSettingsSource(const std::string& settingsOption) {
-  if (!settingsOption.empty()) return {settingsOption, true};
-  return {SettingsFilePath(), false};
+  if (!settingsOption.empty()) return {settingsOption, true, true};
+  SettingsLocation location = LocateSettingsFile();
+  return {location.path, false, false, location.place};
 }
 
 CommandSettings LoadCommandSettings(const SettingsSource& source, Terminal& terminal,
                                     ConversionSettings& settings) {
   settings = DefaultSettings();
   if (source.path.empty()) return CommandSettings::kDefaults;
-  switch (LoadSettingsFile(source.path, settings)) {
+  std::string kind;
+  if (IsNonRegularFile(source.path, kind)) {
+    terminal.Err(std::string(kProgramName) + ": the settings file " + EscapeControlCharacters(source.path) +
+                 " cannot be read: " + kind + "\n");
+    return CommandSettings::kUnusable;
+  }
+  SettingsFault fault;
+  switch (LoadSettingsFile(source.path, settings, SystemFiles(), &fault)) {
     case SettingsLoad::kLoaded: return CommandSettings::kLoaded;
-    case SettingsLoad::kCannotOpen:
-      if (!source.explicitly) return CommandSettings::kDefaults;
-      terminal.Err(std::string(kProgramName) + ": the settings file " + source.path +
-                   " cannot be opened\n");
+    case SettingsLoad::kCannotOpen: {
+      int savedErrno = errno;
+      bool missing = savedErrno == ENOENT || savedErrno == ENOTDIR;
+      if (missing && !source.explicitly) return CommandSettings::kDefaults;
+      terminal.Err(std::string(kProgramName) + ": the settings file " + EscapeControlCharacters(source.path) +
+                   (missing ? " does not exist" : " cannot be opened") + ": " +
+                   FileProblemText(source.path, savedErrno) + "\n");
       return CommandSettings::kUnusable;
+    }
     case SettingsLoad::kFaulty: {
       TerminalFileMessages messages(terminal);
       messages.ShowFileMessage(source.path, kFileIsFaulty);
+      std::string reset = std::string(kProgramName) + " settings" +
+                          (source.named ? " --settings " + source.path : std::string()) + " reset";
+      terminal.Err(std::string(kProgramName) + ": " + fault.what + "; '" + reset + "' replaces it with the defaults\n");
       return CommandSettings::kUnusable;
     }
   }

@@ -16,6 +16,8 @@
 #include "conversion/conversion_ui.h"
 #include "settings/conversion_settings.h"
 #include "settings/file_messages.h"
+#include "settings/settings_file.h"
+#include "shell/convert_commands.h"
 
 namespace dxfkrd::cli {
 
@@ -61,15 +63,33 @@ bool SameFile(const std::string& a, const std::string& b);
 // with "3 / " in front when files > 0; empty when lines <= 0.
 std::string ProgressCounterText(int32_t files, int32_t lines);
 
+// The terminal's progress line: the counter, then how far through the file
+// the run is when its size is known: "3 / 12,345 lines, 37 %".
+std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, int64_t bytesTotal);
+
 // What a failed conversion's status means, in words, one line each: the
-// status's meaning, and for a binary DXF file a hint that only the ASCII
-// form is read. The source's first bytes are read from cs.sourcePath, or
-// taken from sourceStart when given (standard input cannot be read twice).
-std::string FailureExplanation(const ConversionState& cs, const std::string* sourceStart = nullptr);
+// status's meaning, and for status 6 what the file's beginning shows (a
+// binary DXF file, a byte-order mark, bytes that are no text). The first
+// bytes are read from sourcePath, or taken from sourceStart when given
+// (standard input cannot be read twice).
+std::string FailureExplanation(uint16_t status, const std::string& sourcePath,
+                               const std::string* sourceStart = nullptr);
 
 // "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
-// nothing was read over.
+// nothing was read over. Names from the file are escaped for the terminal.
 std::string ReadOverText(const ReadOverCounts& counts);
+
+// The value of --max-output: a number of bytes with an optional binary
+// suffix (K, M, G, T, also written KiB, MiB, ... or KB, MB, ...; case
+// ignored); "0" for no limit. False for anything else, or an overflow.
+bool ParseByteSize(const std::string& text, uint64_t& bytes);
+
+// "4 GiB", "100 MiB", "1500 bytes": the size in the largest unit that
+// divides it.
+std::string ByteSizeText(uint64_t bytes);
+
+// "dxfkrd: PATH: REASON\n"
+std::string ProblemLine(const std::string& path, const std::string& reason);
 
 // Standard output and standard error of the command, shared by the threads
 // of a batch, with the progress line on a terminal's standard error. The
@@ -85,7 +105,7 @@ class Terminal {
   // True, at most five times a second, when the progress line is to be
   // redrawn; never when standard error is not a terminal.
   bool TakeProgressTick();
-  void DrawProgress(int32_t files, int32_t lines);
+  void DrawProgress(const std::string& text);
   void EraseProgress();
 
  private:
@@ -97,23 +117,30 @@ class Terminal {
   std::atomic<int64_t> nextTickNs_{0};
 };
 
-// The user interface of one conversion: progress goes to the terminal,
-// error boxes are collected (in a batch they are printed in file order).
-class ConversionTerminalUi : public ConversionUi {
+// The convert commands on the terminal: status lines and read-over lines
+// on stdout, failures on stderr, the progress line on a terminal's stderr.
+class TerminalConvertUi : public ConvertCommandsUi {
  public:
-  ConversionTerminalUi(Terminal& terminal, const std::atomic<int32_t>* filesStarted)
-      : terminal_(terminal), filesStarted_(filesStarted) {}
+  explicit TerminalConvertUi(Terminal& terminal) : terminal_(terminal) {}
 
+  bool quiet = false;        // no status and read-over lines
+  bool nameFailedFiles = false;  // a failure's report begins with its file's name
+  bool statusLines = true;   // "Converting ..." before each file
+  bool keepGoing = false;    // the answer after a failure
+  uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it
+  bool readOverToStderr = false;  // the KRD file goes to standard output
+  const std::string* sourceStart = nullptr;  // the first bytes of standard input as the source
+
+  void ShowStatus(StatusKind kind, const std::string& text) override;
   bool TakeProgressTick() override { return terminal_.TakeProgressTick(); }
-  void UpdateProgress(int32_t dxfLineCount) override;
-  int ShowAlert(const std::string& text, int button1, int button2, int button3,
-                int defaultButtonPosition) override;
-
-  std::vector<std::string> alerts;
+  void UpdateProgress(int32_t filesStarted, int32_t dxfLineCount, int64_t bytesRead,
+                      int64_t bytesTotal) override;
+  void FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) override;
+  bool ContinueAfterFailure(const ConvertItem&, const ConvertOutcome&) override { return keepGoing; }
+  void RunEnded() override { terminal_.EraseProgress(); }
 
  private:
   Terminal& terminal_;
-  const std::atomic<int32_t>* filesStarted_;
 };
 
 // File messages on standard error, with the path as the user gave it.
@@ -130,15 +157,18 @@ class TerminalFileMessages : public FileMessageUi {
 // --settings, else the shared settings file.
 struct SettingsSource {
   std::string path;       // empty: no location is known
-  bool explicitly = false;  // named with --settings
+  bool explicitly = false;  // named with --settings, and must exist
+  bool named = false;       // named with --settings
+  SettingsPlace place = SettingsPlace::kUnknown;  // of the shared file
 };
 SettingsSource ResolveSettingsSource(const std::string& settingsOption);
 
 enum class CommandSettings { kLoaded, kDefaults, kUnusable };
 
 // The settings a command runs with. A missing shared file gives the
-// defaults silently; a missing file named with --settings, and a faulty
-// file, are reported on stderr and give kUnusable.
+// defaults silently; a missing file named with --settings, a file that
+// cannot be read or is no regular file, and a faulty file, are reported on
+// stderr (with what is wrong and how to replace it) and give kUnusable.
 CommandSettings LoadCommandSettings(const SettingsSource& source, Terminal& terminal,
                                     ConversionSettings& settings);
 

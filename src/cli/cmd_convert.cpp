@@ -1,41 +1,46 @@
 // `dxfkrd convert`: converts one DXF file into a KRD file, or several DXF
-// files each beside itself or into one output directory.
-#include <sys/stat.h>
-
+// files each beside itself or into one output directory, through the
+// convert commands' driver.
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 
-#include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_process.h"
 #include "cli/cli_streams.h"
-#include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
+#include "shell/convert_commands.h"
 #include "shell/path_operations.h"
 
 namespace dxfkrd::cli {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // One SOURCE into TARGET, as before several sources were possible; either
 // may be "-", standard input or output. With the KRD file on standard
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, bool modern, Terminal& terminal) {
+               bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
   bool fromInput = source == kStandardStreamName;
   bool toOutput = target == kStandardStreamName;
-  auto cs = std::make_unique<ConversionState>();
-  cs->modern.enabled = modern;
   StandardInputFiles inputFiles;
   StandardOutputTarget output;
+  ConvertItem item;
+  item.source = source;
+  item.target = target;
+  ConvertRunOptions options;
+  options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
+  options.modern = modern;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.statusLines = false;
+  ui.readOverToStderr = toOutput;
   if (fromInput) {
-    cs->files = &inputFiles;
-    cs->titlePath = toOutput ? "" : target;
+    options.files = &inputFiles;
+    item.titlePath = toOutput ? "" : target;
+    ui.sourceStart = &inputFiles.start();
   }
   if (toOutput) {
     std::string error;
@@ -43,36 +48,21 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
       terminal.Err(std::string(kProgramName) + ": " + error + "\n");
       return kExitFailed;
     }
+    item.target = output.path();
   }
-  cs->sourcePath = source;
-  cs->targetPath = toOutput ? output.path() : target;
-  if (!fromInput && SameFile(cs->sourcePath, cs->targetPath)) {
-    terminal.Err(std::string(kProgramName) + ": refusing to convert " + cs->sourcePath + " into itself\n");
+  if (!fromInput && SameFile(item.source, item.target)) {
+    terminal.Err(std::string(kProgramName) + ": refusing to convert " + item.source + " into itself\n");
     return kExitUsage;
   }
-  ConversionTerminalUi ui(terminal, nullptr);
-  cs->ui = &ui;
-  int converted = ConvertFile(*cs, settings);
-  terminal.EraseProgress();
-  if (converted != 1) {
-    std::string errors;
-    for (const std::string& alert : ui.alerts) errors += alert + "\n";
-    terminal.Err(errors + FailureExplanation(*cs, fromInput ? &inputFiles.start() : nullptr));
-    return kExitFailed;
-  }
+  StopPoint stopPoint;
+  ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
+  if (outcome.failed) return kExitFailed;
   if (toOutput) {
     std::string error;
     if (!output.CopyToStandardOutput(error)) {
       terminal.Err(std::string(kProgramName) + ": " + error + "\n");
       return kExitFailed;
     }
-  }
-  std::string readOver = ReadOverText(cs->readOver);
-  if (quiet || readOver.empty()) return kExitOk;
-  if (toOutput) {
-    terminal.Err(readOver + "\n");
-  } else {
-    terminal.Out(readOver + "\n");
   }
   return kExitOk;
 }
@@ -81,12 +71,14 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string maxOutputText;
   std::string outputDir;
   bool quiet = false;
   bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
                                    {"--quiet", &quiet},
                                    {"--modern", &modern}},
@@ -120,8 +112,9 @@ int RunConvert(const std::vector<std::string>& args) {
     return UsageError("convert",
                       "refusing to write a KRD file to the terminal; redirect standard output or name a TARGET");
   }
-  if (!outputDir.empty() && !IsDirectory(outputDir)) {
-    return UsageError("convert", "the output directory " + outputDir + " does not exist");
+  uint64_t maxOutput = kDefaultMaxKrdBytes;
+  if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
+    return UsageError("convert", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
   }
 
   Terminal terminal;
@@ -129,33 +122,44 @@ int RunConvert(const std::vector<std::string>& args) {
   if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
     return kExitUsage;
   }
+  if (!outputDir.empty() && !MakeDirectories(outputDir)) {
+    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + outputDir + ": " +
+                 std::strerror(errno) + "\n");
+    return kExitFailed;
+  }
 
-  if (!severalSources) return ConvertOne(operands[0], target, settings, quiet, modern, terminal);
+  if (!severalSources) return ConvertOne(operands[0], target, settings, quiet, modern, maxOutput, terminal);
 
-  std::vector<BatchItem> items;
+  std::vector<ConvertItem> items;
   for (const std::string& source : operands) {
-    BatchItem item;
+    ConvertItem item;
     item.source = source;
     std::string targetName = ReplaceExtension(FileNamePart(source, PathCase::kKeep), "krd");
     item.target = outputDir.empty() ? ReplaceExtension(source, "krd")
                                     : (outputDir.back() == '/' ? outputDir : outputDir + "/") + targetName;
-    item.sourceShown = FileNamePart(source, PathCase::kUpper);
-    item.targetShown = FileNamePart(item.target, PathCase::kUpper);
-    for (const BatchItem& earlier : items) {
+    item.sourceShown = FileNamePart(source, PathCase::kKeep);
+    item.targetShown = FileNamePart(item.target, PathCase::kKeep);
+    for (const ConvertItem& earlier : items) {
       if (earlier.target == item.target || SameFile(earlier.target, item.target)) {
-        item.refusal = std::string(kProgramName) + ": " + item.target + " is already the target of " +
-                       earlier.source + "; " + source + " is not converted";
+        item.refusal = item.target + " is already the target of " + earlier.source + "; " + source +
+                       " is not converted";
       }
     }
     items.push_back(item);
   }
-  BatchOptions options;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.nameFailedFiles = quiet;
+  ConvertRunOptions options;
   options.jobs = 1;
-  options.keepGoing = true;
-  options.quiet = quiet;
+  options.continueAlways = true;
   options.modern = modern;
   options.countFiles = false;
-  BatchResult result = RunBatch(items, settings, options, terminal);
+  options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
+  StopPoint stopPoint;
+  ConvertRunResult result = ConvertFiles(items, settings, options, ui);
   return result.failed > 0 ? kExitFailed : kExitOk;
 }
 

@@ -1,20 +1,18 @@
 // `dxfkrd convert-dir`: converts every DXF file of a directory into a target
-// directory, on several workers at once.
-#include <dirent.h>
-#include <sys/stat.h>
-
+// directory, on several workers at once, through the convert commands'
+// driver.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <thread>
 
-#include "cli/cli_batch.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
-#include "shell/path_operations.h"
+#include "cli/cli_process.h"
+#include "krd/cp1252.h"
+#include "shell/convert_commands.h"
 
 namespace dxfkrd::cli {
 
@@ -22,90 +20,29 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
-struct DirectoryWalk {
-  std::string sourceRoot;
-  std::string targetRoot;
-  bool recursive = false;
-  dev_t targetDevice = 0;
-  ino_t targetInode = 0;
-  bool targetKnown = false;
-  std::vector<BatchItem> items;
-  std::set<std::string> targets;
-  std::string error;
-};
-
-std::string WithSlash(const std::string& directory) {
-  return directory.empty() || directory.back() == '/' ? directory : directory + "/";
-}
-
-// Adds the DXF files of sourceRoot/relative (normal files, not hidden, named
-// *.dxf in any case) in name order, then walks its subdirectories in name
-// order when recursive. Symbolic links to directories are not followed, and
-// the target directory is not walked.
-bool Walk(DirectoryWalk& walk, const std::string& relative) {
-  std::string directory = WithSlash(walk.sourceRoot) + relative;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    walk.error = std::string(kProgramName) + ": cannot read the directory " + directory + ": " +
-                 std::strerror(errno) + "\n";
-    return false;
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-
-  std::vector<std::string> subdirectories;
-  for (const std::string& name : names) {
-    std::string path = WithSlash(directory) + name;
-    struct stat st;
-    if (HasExtensionIgnoringCase(name, "dxf") && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      BatchItem item;
-      item.source = path;
-      std::string targetName = ReplaceExtension(name, "krd");
-      item.target = WithSlash(walk.targetRoot) + relative + targetName;
-      item.sourceShown = ToUpperForDisplay(relative + name);
-      item.targetShown = ToUpperForDisplay(relative + targetName);
-      if (!walk.targets.insert(item.target).second) {
-        item.refusal = std::string(kProgramName) + ": " + item.target +
-                       " is already the target of another file; " + path + " is not converted";
-      }
-      walk.items.push_back(item);
-      continue;
-    }
-    if (walk.recursive && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (walk.targetKnown && st.st_dev == walk.targetDevice && st.st_ino == walk.targetInode) continue;
-      subdirectories.push_back(name);
-    }
-  }
-  for (const std::string& name : subdirectories) {
-    if (!Walk(walk, relative + name + "/")) return false;
-  }
-  return true;
-}
-
 bool ParseJobs(const std::string& text, int& jobs) {
   const char* end = text.data() + text.size();
   auto [ptr, error] = std::from_chars(text.data(), end, jobs);
   return error == std::errc() && ptr == end && jobs >= 1 && jobs <= kMaxJobs;
 }
 
-bool CreateDirectories(const std::string& directory) {
-  std::string path = WithSlash(directory);
-  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-    if (::mkdir(path.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return false;
+// "Conversion complete. 3 files have been converted; 1 failed."
+std::string SummaryText(const ConvertRunResult& result) {
+  std::string text = DirectoryCompleteText(result.started);
+  text.pop_back();  // the full stop
+  text += "; " + std::to_string(result.failed) + " failed";
+  if (result.directoriesFailed > 0) {
+    text += ", " + std::to_string(result.directoriesFailed) +
+            (result.directoriesFailed == 1 ? " directory" : " directories") + " could not be read";
   }
-  struct stat st;
-  return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return text + ".\n";
 }
 
 }  // namespace
 
 int RunConvertDir(const std::vector<std::string>& args) {
   std::string settingsPath;
+  std::string maxOutputText;
   std::string jobsText;
   bool keepGoing = false;
   bool recursive = false;
@@ -114,6 +51,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert-dir", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
+                                   {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--jobs", nullptr, &jobsText, "a number"},
                                    {"--keep-going", &keepGoing},
                                    {"--recursive", &recursive},
@@ -130,43 +68,52 @@ int RunConvertDir(const std::vector<std::string>& args) {
     return UsageError("convert-dir", "'--jobs' needs a number from 1 to " + std::to_string(kMaxJobs));
   }
 
+  uint64_t maxOutput = kDefaultMaxKrdBytes;
+  if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
+    return UsageError("convert-dir", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
+  }
+
   Terminal terminal;
   ConversionSettings settings;
   if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
     return kExitUsage;
   }
 
-  DirectoryWalk walk;
-  walk.sourceRoot = operands[0];
-  walk.targetRoot = operands[1];
-  walk.recursive = recursive;
-  if (!CreateDirectories(walk.targetRoot)) {
-    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + walk.targetRoot + ": " +
+  if (!MakeDirectories(operands[1])) {
+    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + operands[1] + ": " +
                  std::strerror(errno) + "\n");
     return kExitFailed;
   }
-  struct stat target;
-  if (::stat(walk.targetRoot.c_str(), &target) == 0) {
-    walk.targetKnown = true;
-    walk.targetDevice = target.st_dev;
-    walk.targetInode = target.st_ino;
-  }
-  if (!Walk(walk, "")) {
-    terminal.Err(walk.error);
+  DirectoryListingRequest request;
+  request.sourceDirectory = operands[0];
+  request.targetDirectory = operands[1];
+  request.recursive = recursive;
+  DirectoryListing listing = ListDirectory(request);
+  if (!listing.error.empty()) {
+    terminal.Err(std::string(kProgramName) + ": " + EscapeControlCharacters(listing.error) + "\n");
     return kExitFailed;
   }
+  for (const std::string& notice : listing.notices) {
+    terminal.Err(std::string(kProgramName) + ": " + EscapeControlCharacters(notice) + "\n");
+  }
 
-  BatchOptions options;
+  TerminalConvertUi ui(terminal);
+  ui.quiet = quiet;
+  ui.maxOutput = maxOutput;
+  ui.nameFailedFiles = quiet;
+  ui.keepGoing = keepGoing;
+  ConvertRunOptions options;
   options.jobs = jobs;
-  options.keepGoing = keepGoing;
-  options.quiet = quiet;
+  options.continueAlways = keepGoing;
   options.createTargetDirectories = recursive;
+  options.stop = &StopFlag();
+  options.maxKrdBytes = maxOutput;
   options.modern = modern;
-  BatchResult result = RunBatch(walk.items, settings, options, terminal);
-  char text[96];
-  std::snprintf(text, sizeof text, "Conversion complete. %d files have been converted.\n", result.started);
-  terminal.Out(text);
-  return result.failed > 0 ? kExitFailed : kExitOk;
+  StopPoint stopPoint;
+  ConvertRunResult result = ConvertFiles(listing.items, settings, options, ui);
+  if (result.stopped) return kExitFailed;  // the stop point ends the program as the signal would
+  terminal.Out(SummaryText(result));
+  return result.failed > 0 || result.directoriesFailed > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace dxfkrd::cli

@@ -1,10 +1,12 @@
 // `dxfkrd info`: what the file information box shows about a file.
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "krd/cp1252.h"
 #include "shell/file_info.h"
+#include "shell/file_problem.h"
 #include "shell/path_operations.h"
 
 namespace dxfkrd::cli {
@@ -16,6 +18,9 @@ void Line(std::string& text, const char* label, const std::string& value) {
   std::snprintf(buffer, sizeof buffer, "%-19s", label);
   text += buffer + value + "\n";
 }
+
+// A header text of the file, safe for a terminal.
+std::string Shown(const std::string& cp1252) { return EscapeControlCharacters(Cp1252ToUtf8(cp1252)); }
 
 const char* KindName(FileInfoKind kind, const std::string& identification) {
   if (kind == FileInfoKind::kPlain) return "file";
@@ -39,29 +44,37 @@ int RunInfo(const std::vector<std::string>& args) {
   for (const std::string& path : operands) {
     FileInfo info;
     FileInfoRead read = ReadFileInfo(path, info);
+    int savedErrno = errno;
     if (read != FileInfoRead::kRead) {
-      messages.ShowFileMessage(path, read == FileInfoRead::kCannotOpen ? kFileDoesNotExist : kFileIsFaulty);
+      // A missing file gets the box's message; any other failure the
+      // system's reason (permission, a directory, a device, a FIFO).
+      std::string kind;
+      if (read == FileInfoRead::kCannotOpen && savedErrno == ENOENT && !IsNonRegularFile(path, kind)) {
+        messages.ShowFileMessage(path, kFileDoesNotExist);
+      } else {
+        terminal.Err(ProblemLine(path, FileProblemText(path, savedErrno)));
+      }
       exitCode = kExitFailed;
       continue;
     }
     std::string text = first ? "" : "\n";
     first = false;
-    Line(text, "Name:", FileNamePart(path, PathCase::kKeep));
+    Line(text, "Name:", EscapeControlCharacters(FileNamePart(path, PathCase::kKeep)));
     Line(text, "Length:", FileLengthText(info.size));
     Line(text, "Date:", FormatFileTime(info.modified, kFileDateTemplate));
     Line(text, "Time:", FormatFileTime(info.modified, kFileTimeTemplate));
     if (info.kind != FileInfoKind::kPlain) {
-      Line(text, "Kind:", std::string(KindName(info.kind, info.identification)) + " (" + info.identification + ")");
+      Line(text, "Kind:", std::string(KindName(info.kind, info.identification)) + " (" + Shown(info.identification) + ")");
       const FileHeaderTexts& h = info.header;
-      Line(text, "Title:", Cp1252ToUtf8(h.title));
-      Line(text, "Theme:", Cp1252ToUtf8(h.theme));
-      Line(text, "Creator:", Cp1252ToUtf8(h.creator));
-      Line(text, "Creation time:", Cp1252ToUtf8(h.creationTime));
+      Line(text, "Title:", Shown(h.title));
+      Line(text, "Theme:", Shown(h.theme));
+      Line(text, "Creator:", Shown(h.creator));
+      Line(text, "Creation time:", Shown(h.creationTime));
       if (info.kind == FileInfoKind::kDrawing) {
-        Line(text, "Last editor:", Cp1252ToUtf8(h.lastEditor));
-        Line(text, "Last edition time:", Cp1252ToUtf8(h.lastEditionTime));
+        Line(text, "Last editor:", Shown(h.lastEditor));
+        Line(text, "Last edition time:", Shown(h.lastEditionTime));
       }
-      Line(text, "Comment:", Cp1252ToUtf8(h.comment));
+      Line(text, "Comment:", Shown(h.comment));
     }
     terminal.Out(text);
   }

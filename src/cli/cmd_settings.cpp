@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_process.h"
 #include "krd/cp1252.h"
 #include "settings/length_format.h"
 #include "settings/parameter_rules.h"
@@ -65,12 +67,17 @@ const char* const kUnitNames[] = {"mm", "inch", "other"};
 const char* const kDrawingAreaNames[] = {"black", "white"};
 const char* const kInheritanceNames[] = {"layers", "blocks"};
 
-std::string ShowSettings(const ConversionSettings& s) {
-  std::string text;
-  auto line = [&text](const char* key, const std::string& value, const char* meaning) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%-18s %-30s %s\n", key, value.c_str(), meaning);
-    text += buffer;
+struct SettingLine {
+  const char* key;
+  std::string value;
+  const char* meaning;
+};
+
+// Every field of the record as `show` lists it, in its order.
+std::vector<SettingLine> SettingLines(const ConversionSettings& s) {
+  std::vector<SettingLine> lines;
+  auto line = [&lines](const char* key, const std::string& value, const char* meaning) {
+    lines.push_back({key, value, meaning});
   };
   auto choice = [](int index, int count, const char* name) {
     std::string value = std::to_string(index);
@@ -96,11 +103,32 @@ std::string ShowSettings(const ConversionSettings& s) {
   line("unit", choice(s.dxfUnit, 3, unitKnown ? kUnitNames[s.dxfUnit] : ""), "unit of the DXF drawing");
   line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision), "millimetres per DXF unit for the unit \"other\"");
   std::string font(s.standardFont.data(), strnlen(s.standardFont.data(), s.standardFont.size()));
-  line("font", Cp1252ToUtf8(font), "name of the standard font");
+  line("font", EscapeControlCharacters(Cp1252ToUtf8(font)), "name of the standard font");
   line("width-calibration", Length(s.fontWidthFactor, kWidthCalibrationPrecision), "width calibration of the standard font");
   line("drawing-area", s.whiteDrawingArea != 0 ? "white" : "black", "colour of the drawing area");
   line("inheritance", s.inheritByBlocks == 0 ? "layers" : "blocks", "entity attributes are inherited by layers or by blocks");
+  return lines;
+}
+
+std::string ShowSettings(const ConversionSettings& s) {
+  std::string text;
+  for (const SettingLine& line : SettingLines(s)) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%-18s %-30s %s\n", line.key, line.value.c_str(), line.meaning);
+    text += buffer;
+  }
   return text;
+}
+
+// What `set` changed, one line per field: "format: 1 DIN A4 -> 2 DIN A3".
+std::string ChangesText(const ConversionSettings& before, const ConversionSettings& after) {
+  std::vector<SettingLine> old = SettingLines(before);
+  std::vector<SettingLine> now = SettingLines(after);
+  std::string text;
+  for (std::size_t i = 0; i < now.size() && i < old.size(); ++i) {
+    if (old[i].value != now[i].value) text += std::string(now[i].key) + ": " + old[i].value + " -> " + now[i].value + "\n";
+  }
+  return text.empty() ? "nothing changed\n" : text;
 }
 
 // A page size value: "210", "8 1/2in", "210mm".
@@ -257,6 +285,16 @@ bool ApplyAssignments(const Assignments& a, ConversionSettings& working, Termina
   return false;
 }
 
+// Why the settings file lies where it does, for `settings path`.
+std::string PlaceText(const SettingsSource& source) {
+  if (source.named) return "named with --settings";
+  if (source.place == SettingsPlace::kPortableCopy) {
+    return "a portable copy: a DXF_KRD.NPZ lies beside the program, and is used before the per-user file";
+  }
+  return "the per-user settings file ($XDG_CONFIG_HOME/dxfkrd, else ~/.config/dxfkrd); a DXF_KRD.NPZ beside "
+         "the program would be used instead";
+}
+
 int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& terminal) {
   if (source.path.empty()) {
     terminal.Err(std::string(kProgramName) +
@@ -265,10 +303,12 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
   }
   if (!source.explicitly) CreateSettingsDirectory(source.path);
   TerminalFileMessages messages(terminal);
+  StopPoint stopPoint;  // a signal waits until the temporary file is renamed or removed
   return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
 }
 
 }  // namespace
+
 
 int RunSettings(const std::vector<std::string>& args) {
   std::string settingsPath;
@@ -290,6 +330,7 @@ int RunSettings(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     terminal.Out(source.path + "\n");
+    terminal.Err(std::string(kProgramName) + ": " + PlaceText(source) + "\n");
     return kExitOk;
   }
   if (action == "reset") {
@@ -318,8 +359,11 @@ int RunSettings(const std::vector<std::string>& args) {
     loadFrom.explicitly = false;  // a file that does not exist yet is made
     ConversionSettings settings;
     if (LoadCommandSettings(loadFrom, terminal, settings) == CommandSettings::kUnusable) return kExitUsage;
+    const ConversionSettings before = settings;
     if (!ApplyAssignments(assignments, settings, terminal)) return kExitUsage;
-    return Save(source, settings, terminal);
+    int saved = Save(source, settings, terminal);
+    if (saved == kExitOk) terminal.Out(ChangesText(before, settings));
+    return saved;
   }
   return UsageError(kCommand, "unknown action '" + action + "' (show, reset, set or path)");
 }

@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_process.h"
 #include "krd/krd_records.h"
 #include "settings/conversion_settings.h"
 
@@ -32,7 +33,9 @@ void PrintVersion() {
 }  // namespace
 }  // namespace dxfkrd::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommandLine(int argc, char** argv) {
   using namespace dxfkrd::cli;
   if (argc < 2) return UsageError("", "missing COMMAND");
   std::string name = argv[1];
@@ -54,4 +57,11 @@ int main(int argc, char** argv) {
     return command.run(args);
   }
   return UsageError("", "unknown command '" + name + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dxfkrd::cli::StartSignalWatch();
+  return dxfkrd::cli::FinishCommand(RunCommandLine(argc, argv));
 }

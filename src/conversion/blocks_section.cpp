@@ -60,7 +60,7 @@ FileHandle OpenEmptyBlockFile(ConversionState& cs) {
   std::string name;
   SplitParentDirectory(cs.targetPath, directory, name);
   std::string path;
-  FileHandle file = cs.files->CreateUnique(directory, "." + name + ".blk", "", path);
+  FileHandle file = cs.files->CreateUnique(directory, name + ".blk", "", path);
   if (file != kNoFile) cs.blockFilePath = path;
   return file;
 }

@@ -57,6 +57,7 @@ std::string DrawingTitleOf(const std::string& path) {
 
 int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
+  cs.krdFinalPath.clear();
   cs.blockFilePath.clear();
   cs.drawingTitle = DrawingTitleOf(cs.titlePath.value_or(cs.sourcePath));
   cs.conversionStatus = 0;
@@ -85,7 +86,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
     cs.files->Remove(cs.blockFilePath);
     cs.blockFilePath.clear();
   }
-  if (cs.conversionStatus == 0 && !cs.files->Rename(cs.krdWorkingPath, cs.targetPath)) {
+  if (cs.conversionStatus == 0 && !cs.files->Rename(cs.krdWorkingPath, cs.krdFinalPath)) {
     cs.conversionStatus = kStatusCannotCreateKrd;
   }
   if (cs.conversionStatus == 0) return 1;
@@ -114,10 +115,13 @@ void OpenConversionFiles(ConversionState& cs) {
     cs.conversionStatus = kStatusCannotCreateKrd;
     return;
   }
+  // A target that is a symbolic link is written through it: the file it
+  // leads to is replaced in its own directory.
+  cs.krdFinalPath = cs.files->FinalPathOf(cs.targetPath);
   std::string directory;
   std::string name;
-  SplitParentDirectory(cs.targetPath, directory, name);
-  cs.targetFile = cs.files->CreateUnique(directory, "." + name, cs.targetPath, cs.krdWorkingPath);
+  SplitParentDirectory(cs.krdFinalPath, directory, name);
+  cs.targetFile = cs.files->CreateUnique(directory, name, cs.krdFinalPath, cs.krdWorkingPath);
   if (cs.targetFile == kNoFile) {
     cs.krdWorkingPath.clear();
     cs.conversionStatus = kStatusCannotCreateKrd;

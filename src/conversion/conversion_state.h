@@ -149,6 +149,7 @@ struct ConversionState {
   FileHandle outputFile = kNoFile;
   OutputBuffer output;  // records for outputFile not yet written (krd_writer.h)
   std::string krdWorkingPath;
+  std::string krdFinalPath;   // targetPath, or the file it links to
   std::string blockFilePath;  // empty until the first block creates it
   std::string drawingTitle;   // Windows ANSI bytes
 

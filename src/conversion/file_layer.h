@@ -14,6 +14,10 @@ namespace dxfkrd {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// The end of every temporary file's name: a file left behind by a run that
+// was killed outright says what it is.
+inline constexpr char kTemporarySuffix[] = ".dxfkrd-tmp";
+
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
@@ -23,7 +27,8 @@ class FileLayer {
   virtual FileHandle OpenRead(const std::string& path) = 0;
 
   // Creates a new file that did not exist before, named
-  // "<directory>/<stem>.<random>.tmp", for reading and writing. Its
+  // "<directory>/<stem>.<random>.dxfkrd-tmp" (the stem shortened as far as
+  // needed for the name to fit the file system), for reading and writing. Its
   // permissions are those of modelPath when that file exists, otherwise the
   // usual ones for a new file (read and write, less the umask). Never follows
   // or replaces an existing file. Stores the chosen path in pathOut.
@@ -53,6 +58,12 @@ class FileLayer {
 
   // Replaces `to` with `from` in one step.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // The file that writing to path replaces: path itself, or, when path is a
+  // symbolic link, the file the link leads to (which need not exist yet), so
+  // that a result replaces that file in its own directory and the link
+  // stays a link.
+  virtual std::string FinalPathOf(const std::string& path) { return path; }
 
   // True when each Write costs enough (a system call) that the KRD writer
   // should gather small records into large writes. Layers that keep files
@@ -96,6 +107,7 @@ class FileLayerFilter : public FileLayer {
   bool CanReplace(const std::string& path) override { return inner_.CanReplace(path); }
   bool Remove(const std::string& path) override { return inner_.Remove(path); }
   bool Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  std::string FinalPathOf(const std::string& path) override { return inner_.FinalPathOf(path); }
   bool IsSameFile(const std::string& a, const std::string& b) override { return inner_.IsSameFile(a, b); }
 
  protected:
@@ -114,6 +126,10 @@ struct OutputBuffer {
   std::size_t count = 0;      // bytes waiting
   std::array<uint8_t, kOutputBufferSize> bytes;
 };
+
+// Follows path through symbolic links (at most 40) to the name that is not
+// a link, or does not exist.
+std::string FollowLinks(const std::string& path);
 
 // Splits a path at its last "/" into the directory (empty when there is
 // none, "/" for the root) and the name after it.

@@ -88,4 +88,29 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
   return out;
 }
 
+std::string EscapeControlCharacters(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+      continue;
+    }
+    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      text += "\\u00";
+      text += kHex[next >> 4];
+      text += kHex[next & 15];
+      ++i;
+      continue;
+    }
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
 }  // namespace dxfkrd

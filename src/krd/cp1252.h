@@ -21,4 +21,10 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 // Code page 1252 to UTF-8; the five unassigned bytes become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
+// A UTF-8 text from a file made safe for a terminal: the control
+// characters (bytes 0x00 to 0x1F and 0x7F, and U+0080 to U+009F) written
+// as \xHH or \u00HH, so that a drawing or a KRD file cannot move the cursor,
+// change colours or send answers to the terminal. Other bytes stay.
+std::string EscapeControlCharacters(std::string_view utf8);
+
 }  // namespace dxfkrd

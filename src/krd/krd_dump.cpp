@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "krd/cp1252.h"
 
@@ -11,7 +12,10 @@ namespace dxfkrd {
 
 namespace {
 
-std::string Quoted(const std::string& cp1252) { return "\"" + Cp1252ToUtf8(cp1252) + "\""; }
+// A text of the file in quotes, safe for a terminal.
+std::string Quoted(const std::string& cp1252) {
+  return "\"" + EscapeControlCharacters(Cp1252ToUtf8(cp1252)) + "\"";
+}
 
 std::string Hex(uint32_t value, int digits) {
   char text[16];
@@ -106,38 +110,115 @@ std::string DescribeRecord(const KrdRecordView& r) {
   return at + "record kind " + std::to_string(r.kind) + ", " + std::to_string(r.length) + " bytes";
 }
 
-void DumpList(std::string& out, const std::vector<KrdNode>& list, int indent) {
-  std::string pad(static_cast<std::size_t>(indent) * 2, ' ');
-  for (const KrdNode& node : list) {
-    out += pad + DescribeRecord(node.record) + "\n";
-    for (std::size_t i = 0; i < node.lists.size(); ++i) {
-      if (node.record.kind == kKindGroupHeader) {
-        out += pad + (i == 0 ? "  attribute definitions\n" : "  elements\n");
-        DumpList(out, node.lists[i], indent + 2);
-      } else {
-        DumpList(out, node.lists[i], indent + 1);
-      }
-    }
-  }
-}
+// The listing, a line at a time as the walk meets the parts.
+class ListingWriter final : public KrdVisitor {
+ public:
+  explicit ListingWriter(const KrdTextSink& write) : write_(write) {}
 
-// Counts the items of an element list (or a group's attribute list); the
+  void Header(const KrdHeaderInfo& h) override {
+    write_("header\n"
+           "  identification " + Quoted(h.magic) + ", header length " + std::to_string(h.headerLength) + "\n" +
+           "  title " + Quoted(h.title) + "\n" +
+           "  theme " + Quoted(h.theme) + "\n" +
+           "  creator " + Quoted(h.creator) + "\n" +
+           "  creation time " + Quoted(h.creationTime) + "\n" +
+           "  last editor " + Quoted(h.lastEditor) + "\n" +
+           "  last edition time " + Quoted(h.lastEditionTime) + "\n" +
+           "  comment " + Quoted(h.comment) + "\n" +
+           "  page format " + std::to_string(h.pageFormat) + ", orientation " + std::to_string(h.pageOrientation) +
+           ", " + FormatReal(h.pageWidth) + " x " + FormatReal(h.pageHeight) + " mm\n");
+  }
+  void LineTypeCount(int16_t count) override { write_("line types: " + std::to_string(count) + "\n"); }
+  void LineType(const KrdLineType& t) override {
+    std::string line = "  " + std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) +
+                       " (" + std::to_string(t.constantOne) + ") lengths";
+    for (int16_t length : t.lengths) line += " " + std::to_string(length);
+    write_(line + "\n");
+  }
+  void LayerCounts(int16_t count, int16_t constant) override {
+    write_("layers: " + std::to_string(count) + " (" + std::to_string(constant) + ")\n");
+  }
+  void Layer(const KrdLayer& l) override {
+    write_("  " + std::to_string(l.number) + " " + Quoted(l.name) + " " + Attributes(l.attributes) + " frozen " +
+           std::to_string(l.frozen) + " visible " + std::to_string(l.visible) + "\n");
+  }
+  void BlockListBegins() override {
+    write_("block list\n");
+    indents_ = {1};
+  }
+  void ElementListBegins() override {
+    write_("element list\n");
+    indents_ = {1};
+  }
+  void Record(const KrdRecordView& record) override {
+    write_(Pad(indents_.back()) + DescribeRecord(record) + "\n");
+  }
+  void Enter(KrdListKind kind) override {
+    int indent = indents_.back();
+    if (kind == KrdListKind::kInner) {
+      indents_.push_back(indent + 1);
+      return;
+    }
+    // A group's two lists stand under a heading each, one step in.
+    write_(Pad(indent) + (kind == KrdListKind::kAttributeDefinitions ? "  attribute definitions\n" : "  elements\n"));
+    indents_.push_back(indent + 2);
+  }
+  void Leave() override { indents_.pop_back(); }
+
+ private:
+  static std::string Pad(int indent) { return std::string(static_cast<std::size_t>(indent) * 2, ' '); }
+
+  const KrdTextSink& write_;
+  std::vector<int> indents_{1};
+};
+
+// Counts the items of the block list and the element list (a group's
+// attribute definitions and elements are items of the block list); the
 // inner records of elements are not items of their own.
-void Count(const std::vector<KrdNode>& list, std::map<std::string, int>& counts) {
-  for (const KrdNode& node : list) {
-    const KrdRecordView& r = node.record;
+class ItemCounter final : public KrdVisitor {
+ public:
+  std::string title;
+  int lineTypes = 0;
+  int layers = 0;
+  int groups = 0;
+  std::map<std::string, int> inBlocks;
+  std::map<std::string, int> inElements;
+
+  void Header(const KrdHeaderInfo& h) override { title = h.title; }
+  void LineTypeCount(int16_t count) override { lineTypes = count; }
+  void LayerCounts(int16_t count, int16_t) override { layers = count; }
+  void BlockListBegins() override { counts_ = &inBlocks; }
+  void ElementListBegins() override { counts_ = &inElements; }
+  void Record(const KrdRecordView& r) override {
+    last_ = r.kind;
+    if (!counting_.empty() && !counting_.back()) return;
     if (r.kind == kKindElementHeader) {
-      ++counts[ElementKindName(r.I16(30))];
+      ++(*counts_)[ElementKindName(r.I16(30))];
     } else if (r.kind == kKindGroupReference) {
-      ++counts["group reference"];
-      for (const auto& sub : node.lists) Count(sub, counts);
+      ++(*counts_)["group reference"];
     } else if (r.kind == kKindAttribute) {
-      ++counts["attribute"];
+      ++(*counts_)["attribute"];
     } else if (r.kind == kKindGroupHeader) {
-      ++counts["group"];
-      for (const auto& sub : node.lists) Count(sub, counts);
+      ++(*counts_)["group"];
+      if (counting_.empty()) ++groups;
     }
   }
+  void Enter(KrdListKind) override { counting_.push_back(last_ != kKindElementHeader); }
+  void Leave() override { counting_.pop_back(); }
+
+ private:
+  std::map<std::string, int>* counts_ = &inBlocks;
+  std::vector<bool> counting_;
+  uint16_t last_ = 0;
+};
+
+std::string CountsText(const std::map<std::string, int>& counts) {
+  std::string text;
+  for (const auto& [name, count] : counts) {
+    if (name == "group") continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+  }
+  return text.empty() ? std::string("nothing") : text;
 }
 
 }  // namespace
@@ -163,59 +244,31 @@ std::string ElementKindName(int16_t elementKind) {
   }
 }
 
+KrdReadResult ListKrd(KrdByteSource& source, bool summary, const KrdTextSink& write) {
+  if (!summary) {
+    ListingWriter writer(write);
+    return WalkKrd(source, writer);
+  }
+  ItemCounter counter;
+  KrdReadResult result = WalkKrd(source, counter);
+  write("title " + Quoted(counter.title) + ", " + std::to_string(source.Size()) + " bytes\n" +
+        std::to_string(counter.lineTypes) + " line types, " + std::to_string(counter.layers) + " layers, " +
+        std::to_string(counter.groups) + " groups\n" + "in groups: " + CountsText(counter.inBlocks) + "\n" +
+        "in the element list: " + CountsText(counter.inElements) + "\n");
+  return result;
+}
+
 std::string DumpKrd(const KrdFile& file) {
-  const KrdHeaderInfo& h = file.header;
   std::string out;
-  out += "header\n";
-  out += "  identification " + Quoted(h.magic) + ", header length " + std::to_string(h.headerLength) + "\n";
-  out += "  title " + Quoted(h.title) + "\n";
-  out += "  theme " + Quoted(h.theme) + "\n";
-  out += "  creator " + Quoted(h.creator) + "\n";
-  out += "  creation time " + Quoted(h.creationTime) + "\n";
-  out += "  last editor " + Quoted(h.lastEditor) + "\n";
-  out += "  last edition time " + Quoted(h.lastEditionTime) + "\n";
-  out += "  comment " + Quoted(h.comment) + "\n";
-  out += "  page format " + std::to_string(h.pageFormat) + ", orientation " +
-         std::to_string(h.pageOrientation) + ", " + FormatReal(h.pageWidth) + " x " +
-         FormatReal(h.pageHeight) + " mm\n";
-  out += "line types: " + std::to_string(file.lineTypes.size()) + "\n";
-  for (const KrdLineType& t : file.lineTypes) {
-    out += "  " + std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) +
-           " (" + std::to_string(t.constantOne) + ") lengths";
-    for (int16_t length : t.lengths) out += " " + std::to_string(length);
-    out += "\n";
-  }
-  out += "layers: " + std::to_string(file.layers.size()) + " (" + std::to_string(file.layerTableConstant) + ")\n";
-  for (const KrdLayer& l : file.layers) {
-    out += "  " + std::to_string(l.number) + " " + Quoted(l.name) + " " + Attributes(l.attributes) +
-           " frozen " + std::to_string(l.frozen) + " visible " + std::to_string(l.visible) + "\n";
-  }
-  out += "block list: " + std::to_string(file.blocks.size()) + " groups\n";
-  DumpList(out, file.blocks, 1);
-  out += "element list\n";
-  DumpList(out, file.elements, 1);
+  KrdMemorySource source(file.bytes);
+  ListKrd(source, false, [&out](const std::string& text) { out += text; });
   return out;
 }
 
 std::string SummariseKrd(const KrdFile& file) {
-  std::map<std::string, int> inBlocks;
-  std::map<std::string, int> inElements;
-  Count(file.blocks, inBlocks);
-  Count(file.elements, inElements);
-  auto list = [](const std::map<std::string, int>& counts) {
-    std::string text;
-    for (const auto& [name, count] : counts) {
-      if (name == "group") continue;
-      text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-    }
-    return text.empty() ? std::string("nothing") : text;
-  };
   std::string out;
-  out += "title " + Quoted(file.header.title) + ", " + std::to_string(file.bytes.size()) + " bytes\n";
-  out += std::to_string(file.lineTypes.size()) + " line types, " + std::to_string(file.layers.size()) +
-         " layers, " + std::to_string(file.blocks.size()) + " groups\n";
-  out += "in groups: " + list(inBlocks) + "\n";
-  out += "in the element list: " + list(inElements) + "\n";
+  KrdMemorySource source(file.bytes);
+  ListKrd(source, true, [&out](const std::string& text) { out += text; });
   return out;
 }
 

@@ -2,16 +2,26 @@
 // then every record with its decoded fields, nested lists indented.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "krd/krd_reader.h"
 
 namespace dxfkrd {
 
-std::string DumpKrd(const KrdFile& file);
+// Where a listing goes, a piece at a time.
+using KrdTextSink = std::function<void(const std::string&)>;
 
-// Counts of what the file holds: line types, layers, groups, and elements
-// per kind, group references and attribute records.
+// Lists the KRD file of source as it is read, so that the first lines come
+// at once and any file size needs the same memory: the listing, or with
+// summary the counts of what the file holds (line types, layers, groups,
+// and elements per kind, group references and attribute records). A
+// malformed file is listed as far as it can be read; the result says where
+// and why reading stopped. Texts of the file are escaped for a terminal.
+KrdReadResult ListKrd(KrdByteSource& source, bool summary, const KrdTextSink& write);
+
+// The same for a file already read.
+std::string DumpKrd(const KrdFile& file);
 std::string SummariseKrd(const KrdFile& file);
 
 // Name of an element kind ("line", "circle", ...), or "kind N".

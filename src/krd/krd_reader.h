@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/file_layer.h"
 #include "krd/krd_records.h"
 
 namespace dxfkrd {
@@ -81,6 +82,82 @@ struct KrdReadResult {
   std::string error;      // what is wrong, when !ok
   std::size_t offset = 0;  // where reading stopped
 };
+
+// Where a walk takes its bytes from: a file read block by block, or bytes
+// in memory.
+class KrdByteSource {
+ public:
+  virtual ~KrdByteSource() = default;
+  // Makes up to n bytes from position on readable; returns how many are
+  // (fewer only at the end). Bytes before position are not asked again.
+  virtual std::size_t Available(std::size_t position, std::size_t n) = 0;
+  // The bytes at position, after Available; valid until the next call.
+  virtual const uint8_t* At(std::size_t position) = 0;
+  // The whole size in bytes (0 when it cannot be told).
+  virtual uint64_t Size() = 0;
+};
+
+class KrdMemorySource final : public KrdByteSource {
+ public:
+  explicit KrdMemorySource(const std::vector<uint8_t>& bytes);
+  std::size_t Available(std::size_t position, std::size_t n) override;
+  const uint8_t* At(std::size_t position) override;
+  uint64_t Size() override;
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
+
+// An open file, read forwards; it holds at most the record being read (up
+// to 64 KiB) and one block.
+class KrdFileSource final : public KrdByteSource {
+ public:
+  KrdFileSource(FileLayer& files, FileHandle file);
+  std::size_t Available(std::size_t position, std::size_t n) override;
+  const uint8_t* At(std::size_t position) override;
+  uint64_t Size() override;
+  bool failed() const { return failed_; }  // a read failed (not the end)
+  std::size_t peakHeld() const { return peak_; }  // the most bytes held at once
+
+ private:
+  FileLayer& files_;
+  FileHandle file_;
+  std::vector<uint8_t> window_;
+  std::size_t base_ = 0;  // file offset of window_[0]
+  std::size_t peak_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+// The lists a record can own.
+enum class KrdListKind {
+  kInner,                 // an element's or a group reference's records
+  kAttributeDefinitions,  // a group's first list
+  kGroupElements,         // a group's second list
+};
+
+// What a walk of a KRD file meets, in file order. Records are views valid
+// only during the call.
+class KrdVisitor {
+ public:
+  virtual ~KrdVisitor() = default;
+  virtual void Header(const KrdHeaderInfo&) {}
+  virtual void LineTypeCount(int16_t) {}
+  virtual void LineType(const KrdLineType&) {}
+  virtual void LayerCounts(int16_t count, int16_t constant) { (void)count, (void)constant; }
+  virtual void Layer(const KrdLayer&) {}
+  virtual void BlockListBegins() {}
+  virtual void ElementListBegins() {}
+  virtual void Record(const KrdRecordView&) {}
+  // The list of the record just met begins, and ends.
+  virtual void Enter(KrdListKind) {}
+  virtual void Leave() {}
+};
+
+// Reads a KRD file from source and tells the visitor what it meets, keeping
+// nothing, so that any file size needs the same memory. Stops at the first
+// fault, with its offset.
+KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor);
 
 // Parses a whole KRD file. On failure `file` holds what was read before.
 KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file);

@@ -18,13 +18,6 @@ namespace {
 constexpr char kConfigSubdirectory[] = "dxfkrd";
 constexpr mode_t kPrivateDirectoryMode = 0700;
 
-// The directory that `cmake --install` puts the programs into.
-#ifdef DXFKRD_INSTALL_BINDIR
-constexpr char kInstallDirectory[] = DXFKRD_INSTALL_BINDIR;
-#else
-constexpr char kInstallDirectory[] = "";
-#endif
-
 bool IsWritableDirectory(const std::string& directory) {
   struct stat st;
   return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -36,13 +29,6 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-bool IsSameDirectory(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -50,14 +36,11 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
-                             const char* home, const std::string& installDirectory) {
+SettingsLocation LocateSettingsFile(const std::string& programDirectory, const char* xdgConfigHome,
+                                    const char* home) {
   if (!programDirectory.empty()) {
-    std::string besideProgram = JoinPath(programDirectory, kSettingsFileName);
-    if (IsRegularFile(besideProgram)) return besideProgram;
-    if (IsWritableDirectory(programDirectory) && !IsSameDirectory(programDirectory, installDirectory)) {
-      return besideProgram;
-    }
+    std::string portable = JoinPath(programDirectory, kSettingsFileName);
+    if (IsRegularFile(portable)) return {portable, SettingsPlace::kPortableCopy};
   }
   std::string configHome;
   if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
@@ -67,13 +50,20 @@ std::string SettingsFilePath(const std::string& programDirectory, const char* xd
   } else {
     return {};
   }
-  return JoinPath(JoinPath(configHome, kConfigSubdirectory), kSettingsFileName);
+  return {JoinPath(JoinPath(configHome, kConfigSubdirectory), kSettingsFileName),
+          SettingsPlace::kUserConfiguration};
 }
 
-std::string SettingsFilePath() {
-  return SettingsFilePath(ProgramDirectory(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                          kInstallDirectory);
+std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
+                             const char* home) {
+  return LocateSettingsFile(programDirectory, xdgConfigHome, home).path;
 }
+
+SettingsLocation LocateSettingsFile() {
+  return LocateSettingsFile(ProgramDirectory(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+std::string SettingsFilePath() { return LocateSettingsFile().path; }
 
 std::string ProgramDirectory() {
   char buffer[4096];
@@ -96,15 +86,35 @@ bool CreateSettingsDirectory(const std::string& path) {
   return IsWritableDirectory(directory);
 }
 
-bool SettingsValuesInRange(const ConversionSettings& settings) {
-  return settings.pageFormat >= 0 && settings.pageFormat < kPageFormatCount &&
-         settings.pageOrientation >= 0 && settings.pageOrientation < kOrientationCount &&
-         settings.originPosition >= 0 && settings.originPosition < kOriginCount &&
-         settings.dxfUnit >= kUnitMillimetre && settings.dxfUnit <= kUnitOther &&
-         std::memchr(settings.standardFont.data(), '\0', settings.standardFont.size()) != nullptr;
+const char* FieldOutOfRange(const ConversionSettings& settings) {
+  if (settings.pageFormat < 0 || settings.pageFormat >= kPageFormatCount) return "format";
+  if (settings.pageOrientation < 0 || settings.pageOrientation >= kOrientationCount) return "orientation";
+  if (settings.originPosition < 0 || settings.originPosition >= kOriginCount) return "origin";
+  if (settings.dxfUnit < kUnitMillimetre || settings.dxfUnit > kUnitOther) return "unit";
+  if (std::memchr(settings.standardFont.data(), '\0', settings.standardFont.size()) == nullptr) return "font";
+  return nullptr;
 }
 
-SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& settings, FileLayer& files) {
+bool SettingsValuesInRange(const ConversionSettings& settings) { return FieldOutOfRange(settings) == nullptr; }
+
+namespace {
+
+// The words for a field out of range: "the field format holds 77, outside 0..38".
+std::string OutOfRangeText(const ConversionSettings& s, const std::string& field) {
+  auto holds = [&field](int value, int last) {
+    return "the field " + field + " holds " + std::to_string(value) + ", outside 0.." + std::to_string(last);
+  };
+  if (field == "format") return holds(s.pageFormat, kPageFormatCount - 1);
+  if (field == "orientation") return holds(s.pageOrientation, kOrientationCount - 1);
+  if (field == "origin") return holds(s.originPosition, kOriginCount - 1);
+  if (field == "unit") return holds(s.dxfUnit, kUnitOther);
+  return "the field font has no end within its " + std::to_string(s.standardFont.size()) + " bytes";
+}
+
+}  // namespace
+
+SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& settings, FileLayer& files,
+                              SettingsFault* fault) {
   FileHandle file = files.OpenRead(path);
   if (file == kNoFile) return SettingsLoad::kCannotOpen;
   SettingsBytes bytes{};
@@ -115,10 +125,22 @@ SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& setti
     got += static_cast<std::size_t>(n);
   }
   files.Close(file);
-  if (got < bytes.size()) return SettingsLoad::kFaulty;
+  if (got < bytes.size()) {
+    if (fault != nullptr) {
+      fault->what = "it is " + std::to_string(got) + " bytes long, not " + std::to_string(bytes.size());
+    }
+    return SettingsLoad::kFaulty;
+  }
   bytes[23] = 0;
   ConversionSettings loaded = DecodeSettings(bytes);
-  if (!HasSettingsMagic(loaded) || !SettingsValuesInRange(loaded)) return SettingsLoad::kFaulty;
+  if (!HasSettingsMagic(loaded)) {
+    if (fault != nullptr) fault->what = std::string("it does not begin with the identification \"") + kSettingsMagic + "\"";
+    return SettingsLoad::kFaulty;
+  }
+  if (const char* field = FieldOutOfRange(loaded)) {
+    if (fault != nullptr) fault->what = OutOfRangeText(loaded, field);
+    return SettingsLoad::kFaulty;
+  }
   settings = loaded;
   return SettingsLoad::kLoaded;
 }
@@ -136,13 +158,15 @@ int LoadSettings(const std::string& path, ConversionSettings& settings, FileMess
 int SaveSettings(const std::string& path, ConversionSettings& settings, FileMessageUi& ui,
                  FileLayer& files) {
   StoreSettingsMagic(settings);
-  PathParts parts = SplitPath(path, PathCase::kKeep);
+  // A settings file that is a symbolic link is written through it.
+  const std::string finalPath = files.FinalPathOf(path);
+  PathParts parts = SplitPath(finalPath, PathCase::kKeep);
   std::string directory = parts.directory.empty() ? "." : parts.directory;
   if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   std::string workingPath;
   FileHandle file = kNoFile;
-  if (!parts.name.empty() && files.CanReplace(path)) {
-    file = files.CreateUnique(directory, "." + parts.name, path, workingPath);
+  if (!parts.name.empty() && files.CanReplace(finalPath)) {
+    file = files.CreateUnique(directory, parts.name, finalPath, workingPath);
   }
   if (file == kNoFile) {
     ui.ShowFileMessage(path, kFileCannotBeCreated);
@@ -156,7 +180,7 @@ int SaveSettings(const std::string& path, ConversionSettings& settings, FileMess
     ui.ShowFileMessage(path, kFileWriteError);
     return 0;
   }
-  if (!files.Rename(workingPath, path)) {
+  if (!files.Rename(workingPath, finalPath)) {
     files.Remove(workingPath);
     ui.ShowFileMessage(path, kFileCannotBeCreated);
     return 0;

@@ -20,17 +20,31 @@ enum class SettingsLoad {
   kFaulty,      // shorter than 116 bytes, a wrong magic, or a value out of range
 };
 
-// Where the settings file lies: in programDirectory when one lies there, or
-// when that directory is writable and is not installDirectory (a program
-// installed among the system's programs must not leave a file there, even
-// when it runs as root); otherwise in the per-user configuration directory,
-// xdgConfigHome (when it is an absolute path) or else home + "/.config",
-// followed by "/dxfkrd/". Empty when neither is known.
-std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
-                             const char* home, const std::string& installDirectory = "");
+// Why the settings file lies where it does.
+enum class SettingsPlace {
+  kUserConfiguration,  // the per-user configuration directory
+  kPortableCopy,       // a DXF_KRD.NPZ that already lies beside the program
+  kUnknown,            // neither is known: no HOME, no XDG_CONFIG_HOME
+};
 
-// The same for this program: its own directory, the directory it is
-// installed into, and the environment's XDG_CONFIG_HOME and HOME.
+struct SettingsLocation {
+  std::string path;  // empty for kUnknown
+  SettingsPlace place = SettingsPlace::kUnknown;
+};
+
+// Where the settings file lies: in the per-user configuration directory,
+// xdgConfigHome (when it is an absolute path) or else home + "/.config",
+// followed by "/dxfkrd/"; in programDirectory only when a DXF_KRD.NPZ
+// already lies there (a portable copy), so that copying the program
+// elsewhere never moves its settings silently.
+SettingsLocation LocateSettingsFile(const std::string& programDirectory, const char* xdgConfigHome,
+                                    const char* home);
+std::string SettingsFilePath(const std::string& programDirectory, const char* xdgConfigHome,
+                             const char* home);
+
+// The same for this program: its own directory and the environment's
+// XDG_CONFIG_HOME and HOME.
+SettingsLocation LocateSettingsFile();
 std::string SettingsFilePath();
 
 // The directory of the running program ("" when it cannot be told).
@@ -45,12 +59,24 @@ bool CreateSettingsDirectory(const std::string& path);
 // 0..8, unit 0..2.
 bool SettingsValuesInRange(const ConversionSettings& settings);
 
+// The first field of a record that holds a value the program does not
+// know ("format", "orientation", "origin", "unit", "font"), or nullptr.
+const char* FieldOutOfRange(const ConversionSettings& settings);
+
+// What is wrong with a faulty settings file, in words: "it is 40 bytes
+// long, not 116", "its identification is not ...", "the field format holds
+// 77, outside 0..38".
+struct SettingsFault {
+  std::string what;
+};
+
 // Reads the first 116 bytes of the file at path into settings; byte 23 is
 // forced to 0 before the magic is compared. Bytes behind the first 116 are
 // ignored. A file with a field out of range is faulty like one with a wrong
-// magic. On anything but kLoaded, settings is left unchanged.
+// magic; fault, when given, then says what is wrong. On anything but
+// kLoaded, settings is left unchanged.
 SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& settings,
-                              FileLayer& files = SystemFiles());
+                              FileLayer& files = SystemFiles(), SettingsFault* fault = nullptr);
 
 // LoadSettingsFile with the user told about a faulty file (file message 3);
 // a missing file is not reported. Returns 1 when the record was filled from

@@ -77,24 +77,24 @@ TEST(CliConvertDir, StopsAfterTheFirstFailureUnlessToldToGoOn) {
   auto stop = RunCli({"convert-dir", "--settings", Settings(dir), "--jobs", "1", source, target});
   EXPECT_EQ(stop.exitCode, 1);
   EXPECT_EQ(stop.out,
-            "Converting \"A.DXF\" to \"A.KRD\"...\n"
+            "Converting \"A.DXF\" to \"A.krd\"...\n"
             "read over: 2 SHAPE\n"
-            "Converting \"B.DXF\" to \"B.KRD\"...\n"
-            "Conversion complete. 2 files have been converted.\n");
+            "Converting \"b.dxf\" to \"b.krd\"...\n"
+            "Conversion complete. 2 files have been converted; 1 failed.\n");
   EXPECT_EQ(stop.err.substr(0, sizeof kBadError - 1), kBadError) << stop.err;
   EXPECT_EQ(EntriesOf(target), (std::vector<std::string>{"A.krd", "b.krd"}));
   EXPECT_EQ(test::ReadFile(target + "/b.krd"), "old b");  // a failed file keeps the old target
 
   auto goOn = RunCli({"convert-dir", "--settings", Settings(dir), "--keep-going", "--jobs=1", source, target});
   EXPECT_EQ(goOn.exitCode, 1);
-  EXPECT_NE(goOn.out.find("Converting \"C.DXF\" to \"C.KRD\"...\nread over: 2 SHAPE\n"
-                          "Conversion complete. 3 files have been converted.\n"),
+  EXPECT_NE(goOn.out.find("Converting \"c.Dxf\" to \"c.krd\"...\nread over: 2 SHAPE\n"
+                          "Conversion complete. 3 files have been converted; 1 failed.\n"),
             std::string::npos)
       << goOn.out;
   EXPECT_EQ(EntriesOf(target), (std::vector<std::string>{"A.krd", "b.krd", "c.krd"}));
 
   auto quiet = RunCli({"convert-dir", "--settings", Settings(dir), "--quiet", "--keep-going", source, target});
-  EXPECT_EQ(quiet.out, "Conversion complete. 3 files have been converted.\n");
+  EXPECT_EQ(quiet.out, "Conversion complete. 3 files have been converted; 1 failed.\n");
   EXPECT_EQ(quiet.err.substr(0, quiet.err.find('\n') + 1), "dxfkrd: " + source + "/b.dxf:\n");
 }
 
@@ -119,7 +119,7 @@ TEST(CliConvertDir, ParallelWorkersWriteWhatOneWorkerWrites) {
   EXPECT_EQ(eight.exitCode, 1);
   EXPECT_EQ(eight.out, one.out);
   EXPECT_EQ(eight.err, one.err);
-  EXPECT_NE(one.out.find("Converting \"PLAN05.DXF\" to \"PLAN05.KRD\"...\nread over: 4 SHAPE, 2 MTEXT\n"),
+  EXPECT_NE(one.out.find("Converting \"plan05.dxf\" to \"plan05.krd\"...\nread over: 4 SHAPE, 2 MTEXT\n"),
             std::string::npos)
       << one.out;
   auto names = EntriesOf(dir.File("one"));
@@ -145,10 +145,12 @@ TEST(CliConvertDir, RecursiveMirrorsSubdirectories) {
                         dir.File("src/out")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
-            "Converting \"TOP.DXF\" to \"TOP.KRD\"...\nread over: 2 SHAPE\n"
-            "Converting \"A/Y.DXF\" to \"A/Y.KRD\"...\nread over: 2 SHAPE\n"
-            "Converting \"B/DEEP/X.DXF\" to \"B/DEEP/X.KRD\"...\nread over: 2 SHAPE\n"
-            "Conversion complete. 3 files have been converted.\n");
+            "Converting \"top.dxf\" to \"top.krd\"...\nread over: 2 SHAPE\n"
+            "Converting \"a/y.dxf\" to \"a/y.krd\"...\nread over: 2 SHAPE\n"
+            "Converting \"b/deep/x.DXF\" to \"b/deep/x.krd\"...\nread over: 2 SHAPE\n"
+            "Conversion complete. 3 files have been converted; 0 failed.\n");
+  // The target inside the source tree is named, not skipped silently.
+  EXPECT_EQ(result.err, "dxfkrd: " + dir.File("src/out") + " is the target directory; it is not converted into itself\n");
   EXPECT_TRUE(test::FileExists(dir.File("src/out/b/deep/x.krd")));
   EXPECT_TRUE(test::FileExists(dir.File("src/out/a/y.krd")));
   EXPECT_FALSE(test::FileExists(dir.File("src/out/out")));
@@ -162,7 +164,7 @@ TEST(CliConvertDir, EmptyDirectoriesAndUsage) {
   ::mkdir(dir.File("empty").c_str(), 0755);
   auto empty = RunCli({"convert-dir", "--settings", Settings(dir), dir.File("empty"), dir.File("new/target")});
   EXPECT_EQ(empty.exitCode, 0);
-  EXPECT_EQ(empty.out, "Conversion complete. 0 files have been converted.\n");
+  EXPECT_EQ(empty.out, "Conversion complete. 0 files have been converted; 0 failed.\n");
   EXPECT_TRUE(test::FileExists(dir.File("new/target")));  // made when missing
 
   auto missing = RunCli({"convert-dir", "--settings", Settings(dir), dir.File("none"), dir.File("t")});
@@ -184,9 +186,9 @@ TEST(CliConvert, SeveralSources) {
                         dir.File("three.dxf")});
   EXPECT_EQ(beside.exitCode, 1);
   EXPECT_EQ(beside.out,
-            "Converting \"ONE.DXF\" to \"ONE.KRD\"...\nread over: 2 SHAPE\n"
-            "Converting \"TWO.DXF\" to \"TWO.KRD\"...\n"
-            "Converting \"THREE.DXF\" to \"THREE.KRD\"...\nread over: 2 SHAPE\n");
+            "Converting \"one.dxf\" to \"one.krd\"...\nread over: 2 SHAPE\n"
+            "Converting \"two.DXF\" to \"two.krd\"...\n"
+            "Converting \"three.dxf\" to \"three.krd\"...\nread over: 2 SHAPE\n");
   EXPECT_TRUE(test::FileExists(dir.File("one.krd")));
   EXPECT_TRUE(test::FileExists(dir.File("three.krd")));
   EXPECT_FALSE(test::FileExists(dir.File("two.krd")));
@@ -208,7 +210,14 @@ TEST(CliConvert, SeveralSources) {
   EXPECT_EQ(single.err, "");
   auto quiet = RunCli({"convert", "--settings", Settings(dir), "--quiet", dir.File("one.dxf")});
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(RunCli({"convert", "--output-dir", dir.File("none"), dir.File("one.dxf")}).exitCode, 2);
+  // A missing output directory is made, as convert-dir makes its target.
+  auto made = RunCli({"convert", "--settings", Settings(dir), "--output-dir", dir.File("new/deep"), dir.File("one.dxf")});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(test::FileExists(dir.File("new/deep/one.krd")));
+  test::WriteFile(dir.File("plain"), "");
+  auto underFile = RunCli({"convert", "--settings", Settings(dir), "--output-dir", dir.File("plain/x"), dir.File("one.dxf")});
+  EXPECT_EQ(underFile.exitCode, 1);
+  EXPECT_EQ(underFile.err, "dxfkrd: cannot create the directory " + dir.File("plain/x") + ": Not a directory\n");
 }
 
 // Runs dxfkrd with its standard error on a pseudo-terminal and returns what
@@ -254,9 +263,10 @@ TEST(CliConvertDir, ProgressOnlyOnATerminal) {
   std::string settings = Settings(dir);
   std::string received = StderrOnTerminal({"convert-dir", "--settings", settings, dir.File("src"), dir.File("out")});
   if (received == "no pty") GTEST_SKIP() << "no pseudo-terminal";
-  // The first poll at line 32 draws "1 / 32"; the line is erased before the
-  // next output and at the end.
-  EXPECT_NE(received.find("\r1 / 32\033[K"), std::string::npos) << received;
+  // The first poll at line 32 draws "1 / 32" with how far through the file
+  // the run is (the first block holds the whole file); the line is erased
+  // before the next output and at the end.
+  EXPECT_NE(received.find("\r1 / 32 lines, 100 %\033[K"), std::string::npos) << received;
   EXPECT_EQ(received.substr(received.size() - 4), "\r\033[K");
   auto piped = RunCli({"convert-dir", "--settings", settings, dir.File("src"), dir.File("out")});
   EXPECT_EQ(piped.err, "");

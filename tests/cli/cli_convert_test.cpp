@@ -2,7 +2,10 @@
 // report on stderr, settings files, help and usage errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 
 #include "settings/conversion_settings.h"
 #include "support/cli_runner.h"
@@ -85,14 +88,34 @@ TEST(CliConvert, SettingsFile) {
   auto dump = RunCli({"dump", dir.File("a.krd")});
   EXPECT_NE(dump.out.find("page format 3, orientation 1, 420 x 297 mm"), std::string::npos) << dump.out;
 
-  for (const char* faulty : {"short.npz", "magic.npz"}) {
+  std::string outOfRange = record;
+  outOfRange[24] = 77;  // the page format, a 16-bit word at offset 24
+  test::WriteFile(dir.File("range.npz"), outOfRange);
+  const std::pair<const char*, const char*> faults[] = {
+      {"short.npz", "it is 115 bytes long, not 116"},
+      {"magic.npz", "it does not begin with the identification \"Varn DXF->KRD NPZ 1.10\""},
+      {"range.npz", "the field format holds 77, outside 0..38"},
+  };
+  for (const auto& [faulty, what] : faults) {
     auto result = RunCli({"convert", "--settings=" + dir.File(faulty), dir.File("a.dxf"), dir.File("b.krd")});
     EXPECT_EQ(result.exitCode, 2) << faulty;
-    EXPECT_EQ(result.err, "The file\n" + dir.File(faulty) + "\nis faulty.\n") << faulty;
+    EXPECT_EQ(result.err, "The file\n" + dir.File(faulty) + "\nis faulty.\ndxfkrd: " + what + "; 'dxfkrd settings --settings " +
+                              dir.File(faulty) + " reset' replaces it with the defaults\n")
+        << faulty;
   }
   auto missing = RunCli({"convert", "--settings", dir.File("none.npz"), dir.File("a.dxf"), dir.File("b.krd")});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(missing.err, "dxfkrd: the settings file " + dir.File("none.npz") +
+                             " does not exist: No such file or directory\n");
+  // Only a regular file is read, and a FIFO never blocks.
+  ASSERT_EQ(::mkfifo(dir.File("fifo.npz").c_str(), 0600), 0);
+  for (const char* other : {"fifo.npz", "."}) {
+    auto result = RunCli({"convert", "--settings", dir.File(other), dir.File("a.dxf"), dir.File("b.krd")});
+    EXPECT_EQ(result.exitCode, 2) << other;
+    EXPECT_NE(result.err.find(std::string("cannot be read: ") + (other[0] == '.' ? "Is a directory" : "Is a FIFO")),
+              std::string::npos)
+        << result.err;
+  }
   EXPECT_FALSE(test::FileExists(dir.File("b.krd")));
 }
 
@@ -153,7 +176,7 @@ TEST(CliDump, MalformedFilesGiveTheirOffset) {
   EXPECT_NE(text.err.find("byte offset 0"), std::string::npos) << text.err;
   auto missing = RunCli({"dump", dir.File("none.krd")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+  EXPECT_EQ(missing.err, "dxfkrd: " + dir.File("none.krd") + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "settings/conversion_settings.h"
 #include "settings/settings_file.h"
+#include "krd/cp1252.h"
+#include "settings/parameter_rules.h"
 #include "support/cli_runner.h"
 #include "support/conversion_harness.h"
 
@@ -34,7 +36,14 @@ TEST(CliSettings, SetWritesTheDialogsRecord) {
   auto set = Settings(file, {"set", "format=din a3", "orientation=Landscape", "font=ARIAL",
                              "width-calibration=1,5", "unit=inch", "drawing-area=black", "inheritance=blocks"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
-  EXPECT_EQ(set.out + set.err, "");
+  // What changed, field by field, in the order of `show`.
+  EXPECT_EQ(set.out,
+            "format: 1 DIN A4 -> 2 DIN A3\norientation: 1 Portrait -> 2 Landscape\n"
+            "width: 210,0 mm -> 420,0 mm\norigin-x: -105,0 mm -> -210,0 mm\nunit: 0 mm -> 1 inch\n"
+            "font: DINDRAFT -> ARIAL\nwidth-calibration: 1,33 -> 1,5\ndrawing-area: white -> black\n"
+            "inheritance: layers -> blocks\n");
+  EXPECT_EQ(set.err, "");
+  EXPECT_EQ(Settings(file, {"set", "font=ARIAL"}).out, "nothing changed\n");
   ConversionSettings expected = DefaultSettings();
   expected.pageFormat = 2;
   expected.pageOrientation = kLandscape;
@@ -179,12 +188,15 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"show"}, {"set", "font=X"}}) {
       auto result = Settings(file, args);
       EXPECT_EQ(result.exitCode, 2) << args[0];
-      EXPECT_EQ(result.err, "The file\n" + file + "\nis faulty.\n") << args[0];
+      EXPECT_EQ(result.err.substr(0, result.err.find('\n', file.size() + 10) + 1), "The file\n" + file + "\nis faulty.\n")
+          << args[0];
+      EXPECT_NE(result.err.find("'dxfkrd settings --settings " + file + " reset' replaces it"), std::string::npos)
+          << result.err;
       EXPECT_EQ(test::ReadFile(file), bytes);
     }
     auto convert = RunCli({"convert-dir", "--settings", file, dir.path(), dir.File("out")});
     EXPECT_EQ(convert.exitCode, 2);
-    EXPECT_EQ(convert.err, "The file\n" + file + "\nis faulty.\n");
+    EXPECT_EQ(convert.err.rfind("The file\n" + file + "\nis faulty.\n", 0), 0u) << convert.err;
   }
   // reset repairs a faulty file.
   ASSERT_EQ(Settings(file, {"reset"}).exitCode, 0);
@@ -203,13 +215,45 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
   EXPECT_EQ(test::ReadFile(dir.File("plain")), "x");
 }
 
-TEST(CliSettings, SharedFileLiesBesideTheProgram) {
-  // The build directory is writable, so the shared file lies beside the
-  // program; `path` only prints it and touches nothing.
-  auto path = RunCli({"settings", "path"});
+TEST(CliSettings, SharedFileInTheUserConfigurationUnlessAPortableCopyExists) {
+  TempDir dir;
+  // The build directory is writable but holds no settings file: the shared
+  // file is the user's; `path` prints it (and why on stderr) and touches
+  // nothing.
+  auto path = RunCli({"settings", "path"}, "", {"XDG_CONFIG_HOME=" + dir.File("cfg")});
   EXPECT_EQ(path.exitCode, 0);
-  std::string program = DXFKRD_CLI_PATH;
-  EXPECT_EQ(path.out, program.substr(0, program.rfind('/')) + "/DXF_KRD.NPZ\n");
+  EXPECT_EQ(path.out, dir.File("cfg/dxfkrd/DXF_KRD.NPZ") + "\n");
+  EXPECT_NE(path.err.find("per-user"), std::string::npos) << path.err;
+  EXPECT_FALSE(test::FileExists(dir.File("cfg")));
+  auto home = RunCli({"settings", "path"}, "", {"XDG_CONFIG_HOME=", "HOME=" + dir.path()});
+  EXPECT_EQ(home.out, dir.File(".config/dxfkrd/DXF_KRD.NPZ") + "\n");
+  auto named = RunCli({"settings", "--settings", dir.File("x.npz"), "path"});
+  EXPECT_EQ(named.out, dir.File("x.npz") + "\n");
+  EXPECT_NE(named.err.find("--settings"), std::string::npos) << named.err;
+
+  // set creates the user's file and its directory.
+  auto set = RunCli({"settings", "set", "font=ROMAN"}, "", {"XDG_CONFIG_HOME=" + dir.File("cfg")});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(test::ReadFile(dir.File("cfg/dxfkrd/DXF_KRD.NPZ")).size(), 116u);
+}
+
+}  // namespace
+}  // namespace dxfkrd
+
+namespace dxfkrd {
+namespace {
+
+TEST(CliSettings, HelpNamesEveryPageFormatAndOrigin) {
+  std::string help = test::RunCli({"settings", "--help"}).out;
+  for (const PageFormat& format : PageFormatTable) {
+    std::string name = Cp1252ToUtf8(format.name);
+    std::size_t times = name.find("\xC3\x97");  // the multiplication sign is written x
+    if (times != std::string::npos) name.replace(times, 2, "x");
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  for (const OriginChoice& origin : OriginTable) EXPECT_NE(help.find(origin.name), std::string::npos) << origin.name;
+  EXPECT_NE(help.find("format and orientation are either both Undefined\n                          or both not"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -265,7 +265,8 @@ TEST(BlockFile, FailuresGiveStatus3AndLeaveNothing) {
   // One block file for the run, beside the target, under a name of its own.
   ASSERT_EQ(sound.blockPaths.size(), 1u);
   const std::string name = sound.blockPaths[0].substr(sound.blockPaths[0].rfind('/') + 1);
-  EXPECT_EQ(name.rfind(".drawing.krd.blk.", 0), 0u) << name;
+  EXPECT_EQ(name.rfind("drawing.krd.blk.", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 11), ".dxfkrd-tmp") << name;
 }
 
 TEST(BlockFile, NeverReplacesTheUsersFiles) {

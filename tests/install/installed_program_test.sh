@@ -39,8 +39,13 @@ tree)
   cp "$data/ezdxf_ASCII_R12.dxf" "$work/plan.dxf"
   (cd "$work" && "$program" convert plan.dxf) || fail "convert of plan.dxf failed"
   "$program" dump --summary "$work/plan.krd" | grep -q '^title "plan", ' || fail "the converted file does not list"
-  # Not the directory it was installed for: the settings lie beside it.
-  [ "$("$program" settings path)" = "$root/bin/DXF_KRD.NPZ" ] || fail "settings path: $("$program" settings path)"
+  # The settings lie with the user, beside the program only as a portable copy.
+  path=$(XDG_CONFIG_HOME="$work/cfg" "$program" settings path 2>/dev/null)
+  [ "$path" = "$work/cfg/dxfkrd/DXF_KRD.NPZ" ] || fail "settings path: $path"
+  : > "$root/bin/DXF_KRD.NPZ"
+  path=$(XDG_CONFIG_HOME="$work/cfg" "$program" settings path 2>/dev/null)
+  rm -f "$root/bin/DXF_KRD.NPZ"
+  [ "$path" = "$root/bin/DXF_KRD.NPZ" ] || fail "settings path of a portable copy: $path"
   ;;
 manual)
   # The installed pages, and those of programs not built here (dxfkrd-gui).
@@ -86,7 +91,7 @@ completion)
   expect "complete -F _dxfkrd dxfkrd"
   expect "dxfkrd : convert convert-dir settings info dump -h --help -V --version"
   expect "dxfkrd convert-d: convert-dir"
-  expect "dxfkrd convert --: --settings --output-dir --quiet --modern --help"
+  expect "dxfkrd convert --: --settings --output-dir --max-output --quiet --modern --help"
   expect "dxfkrd settings : show reset set path"
   expect "dxfkrd settings set orig: origin="
   # File kinds: KRD files for dump, directories for convert-dir, any file

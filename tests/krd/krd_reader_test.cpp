@@ -144,3 +144,67 @@ TEST(KrdReader, DamagedLengthsAndCounts) {
 
 }  // namespace
 }  // namespace dxfkrd
+
+namespace dxfkrd::test {
+namespace {
+
+// Counts what is read from the files.
+class CountingFiles final : public FileLayerFilter {
+ public:
+  long Read(FileHandle file, void* buffer, std::size_t n) override {
+    long got = FileLayerFilter::Read(file, buffer, n);
+    if (got > 0) bytesRead += got;
+    return got;
+  }
+  long long bytesRead = 0;
+};
+
+// Lists the file at path through a file source; returns the listing.
+std::string ListFile(const std::string& path, CountingFiles& files, std::size_t& peakHeld, KrdReadResult& result) {
+  FileHandle handle = files.OpenRead(path);
+  EXPECT_NE(handle, kNoFile);
+  KrdFileSource source(files, handle);
+  std::string listing;
+  result = ListKrd(source, false, [&listing](const std::string& text) { listing += text; });
+  files.Close(handle);
+  peakHeld = source.peakHeld();
+  return listing;
+}
+
+TEST(KrdStreaming, ListsAnyFileInBoundedMemoryAndRejectsAtByteZeroAtOnce) {
+  TempDir dir;
+  // A KRD file of about 4 MB: a block and an array of 20,000 copies.
+  std::string dxf = DxfText({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"},
+                             {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {0, "ENDBLK"},
+                             {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"}, {2, "B"},
+                             {10, "0"}, {20, "0"}, {70, "200"}, {71, "100"}, {44, "1"}, {45, "1"}, {0, "ENDSEC"},
+                             {0, "EOF"}});
+  WriteFile(dir.File("big.dxf"), dxf);
+  auto cs = std::make_unique<ConversionState>();
+  cs->sourcePath = dir.File("big.dxf");
+  cs->targetPath = dir.File("big.krd");
+  ASSERT_EQ(ConvertFile(*cs, DefaultSettings()), 1);
+  std::string bytes = ReadFile(dir.File("big.krd"));
+  ASSERT_GT(bytes.size(), 4000000u);
+
+  CountingFiles files;
+  std::size_t peak = 0;
+  KrdReadResult result;
+  std::string streamed = ListFile(dir.File("big.krd"), files, peak, result);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_LE(peak, std::size_t{1} << 20);  // far below the file's size
+  KrdFile whole;
+  ASSERT_TRUE(ParseKrd(std::vector<uint8_t>(bytes.begin(), bytes.end()), whole).ok);
+  EXPECT_EQ(streamed, DumpKrd(whole));
+
+  // A large file that is no KRD file is refused after its first block.
+  WriteFile(dir.File("junk.krd"), std::string(8000000, 'x'));
+  CountingFiles junkFiles;
+  ListFile(dir.File("junk.krd"), junkFiles, peak, result);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.offset, 0u);
+  EXPECT_LE(junkFiles.bytesRead, 1 << 20);
+}
+
+}  // namespace
+}  // namespace dxfkrd::test

@@ -29,15 +29,20 @@ std::string RecordOf(const ConversionSettings& s) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(SettingsFilePath, ProgramDirectoryElseTheUserConfiguration) {
+TEST(SettingsFilePath, UserConfigurationUnlessAPortableCopyLiesBesideTheProgram) {
   TempDir dir;
-  test::WriteFile(dir.File("plain"), "");
-  std::string unwritable = dir.File("plain/bin");  // under a file: fails for root too
-  EXPECT_EQ(SettingsFilePath(dir.path(), "/x", "/home/ann"), dir.File("DXF_KRD.NPZ"));
-  EXPECT_EQ(SettingsFilePath(unwritable, "/cfg", "/home/ann"), "/cfg/dxfkrd/DXF_KRD.NPZ");
-  EXPECT_EQ(SettingsFilePath(unwritable, "relative", "/home/ann"), "/home/ann/.config/dxfkrd/DXF_KRD.NPZ");
-  EXPECT_EQ(SettingsFilePath(unwritable, nullptr, "/home/ann/"), "/home/ann/.config/dxfkrd/DXF_KRD.NPZ");
+  // A writable program directory without a settings file of its own does
+  // not draw the settings there.
+  EXPECT_EQ(SettingsFilePath(dir.path(), "/cfg", "/home/ann"), "/cfg/dxfkrd/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(dir.path(), "relative", "/home/ann"), "/home/ann/.config/dxfkrd/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(dir.path(), nullptr, "/home/ann/"), "/home/ann/.config/dxfkrd/DXF_KRD.NPZ");
+  EXPECT_EQ(LocateSettingsFile(dir.path(), "/cfg", nullptr).place, SettingsPlace::kUserConfiguration);
   EXPECT_EQ(SettingsFilePath("", "", nullptr), "");
+  EXPECT_EQ(LocateSettingsFile("", "", nullptr).place, SettingsPlace::kUnknown);
+  test::WriteFile(dir.File("DXF_KRD.NPZ"), "");
+  SettingsLocation portable = LocateSettingsFile(dir.path(), "/cfg", "/home/ann");
+  EXPECT_EQ(portable.path, dir.File("DXF_KRD.NPZ"));
+  EXPECT_EQ(portable.place, SettingsPlace::kPortableCopy);
 }
 
 TEST(SettingsFilePath, InstalledProgramKeepsItsSettingsWithTheUser) {
@@ -46,11 +51,9 @@ TEST(SettingsFilePath, InstalledProgramKeepsItsSettingsWithTheUser) {
   TempDir dir;
   std::string bin = dir.File("bin");
   ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
-  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin), "/cfg/dxfkrd/DXF_KRD.NPZ");
-  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin + "/"), "/cfg/dxfkrd/DXF_KRD.NPZ");
-  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", dir.path()), bin + "/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann"), "/cfg/dxfkrd/DXF_KRD.NPZ");
   test::WriteFile(bin + "/DXF_KRD.NPZ", "");
-  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann", bin), bin + "/DXF_KRD.NPZ");
+  EXPECT_EQ(SettingsFilePath(bin, "/cfg", "/home/ann"), bin + "/DXF_KRD.NPZ");
 }
 
 TEST(LoadSettings, AcceptsWhatTheRulesAllow) {

@@ -17,18 +17,34 @@ extern char** environ;
 namespace dxfkrd::test {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory,
-                 const std::vector<std::string>& environment, const CliStreams& streams) {
+                 const std::vector<std::string>& environment, const CliStreams& streams,
+                 const std::string& outputPath) {
   TempDir capture;
-  std::string outPath = capture.File("out");
+  std::string outPath = outputPath.empty() ? capture.File("out") : outputPath;
   std::string errPath = capture.File("err");
   std::vector<std::string> argvStrings = {DXFKRD_CLI_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // The given entries replace the environment's own of the same names, and
+  // the shared settings file lies in a configuration directory of the test
+  // run's own unless a test names one, never in the user's.
+  static TempDir configHome;
+  std::vector<std::string> given = environment;
+  auto names = [&given](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('='));
+    for (const std::string& g : given) {
+      if (g.substr(0, g.find('=')) == name) return true;
+    }
+    return false;
+  };
+  if (!names("XDG_CONFIG_HOME=")) given.push_back("XDG_CONFIG_HOME=" + configHome.path());
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
-  envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!names(*e)) envStrings.push_back(*e);
+  }
+  envStrings.insert(envStrings.end(), given.begin(), given.end());
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -46,7 +62,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     }
     posix_spawn_file_actions_addopen(&actions, 1, ::ptsname(terminal), O_WRONLY | O_NOCTTY, 0);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int truncate = outputPath.empty() ? O_TRUNC : 0;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | truncate, 0600);
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
@@ -59,7 +76,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
   }
   posix_spawn_file_actions_destroy(&actions);
   if (terminal >= 0) ::close(terminal);
-  result.out = ReadFile(outPath);
+  if (outputPath.empty()) result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
 }

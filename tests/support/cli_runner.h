@@ -22,9 +22,12 @@ struct CliStreams {
 };
 
 // Runs build/bin/dxfkrd with args (no shell involved), in directory
-// workingDirectory when it is not empty, with extra environment entries
-// "NAME=VALUE".
+// workingDirectory when it is not empty, with environment entries
+// "NAME=VALUE" replacing the test's own. XDG_CONFIG_HOME is a directory of
+// the test program's own unless given. With outputPath, standard output
+// goes to that file (/dev/full: a disk that is full) and `out` stays empty.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDirectory = "",
-                 const std::vector<std::string>& environment = {}, const CliStreams& streams = {});
+                 const std::vector<std::string>& environment = {}, const CliStreams& streams = {},
+                 const std::string& outputPath = "");
 
 }  // namespace dxfkrd::test

@@ -33,6 +33,9 @@ class TempDir {
   std::string path_;
 };
 
+// Names of the entries in a directory, sorted (empty when it cannot be read).
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

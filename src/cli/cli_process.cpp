@@ -1,0 +1,113 @@
+// Signals and the standard output of the command line.
+#include "cli/cli_process.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_common.h"
+
+namespace dxfkrd::cli {
+
+namespace {
+
+// How long the watcher gives the conversions to stop and clean up before it
+// ends the program all the same.
+constexpr auto kStopGrace = std::chrono::seconds(5);
+
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+std::atomic<bool> stopFlag{false};
+std::atomic<int> stopSignal{0};
+std::atomic<int> outputErrno{0};
+
+std::mutex pointMutex;
+std::condition_variable pointsClosed;
+int openPoints = 0;
+
+sigset_t WatchedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kWatchedSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Ends the program as the signal's default action would.
+[[noreturn]] void DieBySignal(int signal) {
+  // Nothing is flushed: a reader that has stopped reading must not hold
+  // the program up.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+void Watch() {
+  sigset_t set = WatchedSet();
+  int signal = 0;
+  while (::sigwait(&set, &signal) != 0) {
+  }
+  RequestStop(signal);
+  std::unique_lock<std::mutex> lock(pointMutex);
+  pointsClosed.wait_for(lock, kStopGrace, [] { return openPoints == 0; });
+  DieBySignal(signal);
+}
+
+}  // namespace
+
+void StartSignalWatch() {
+  sigset_t set = WatchedSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(Watch).detach();
+}
+
+const std::atomic<bool>& StopFlag() { return stopFlag; }
+
+void RequestStop(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+  stopFlag.store(true);
+  std::unique_lock<std::mutex> lock(pointMutex);
+  if (openPoints == 0) DieBySignal(stopSignal.load());
+}
+
+StopPoint::StopPoint() {
+  std::lock_guard<std::mutex> lock(pointMutex);
+  ++openPoints;
+}
+
+StopPoint::~StopPoint() {
+  std::unique_lock<std::mutex> lock(pointMutex);
+  if (--openPoints > 0) return;
+  pointsClosed.notify_all();
+  if (stopFlag.load()) DieBySignal(stopSignal.load());
+}
+
+void NoteOutputFailure(int savedErrno) {
+  int none = 0;
+  if (!outputErrno.compare_exchange_strong(none, savedErrno == 0 ? EIO : savedErrno)) return;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kProgramName,
+               std::strerror(outputErrno.load()));
+  if (savedErrno == EPIPE) RequestStop(SIGPIPE);
+}
+
+int FinishCommand(int exitCode) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure(errno);
+  return outputErrno.load() != 0 ? kExitFailed : exitCode;
+}
+
+}  // namespace dxfkrd::cli

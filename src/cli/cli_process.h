@@ -1,0 +1,49 @@
+// What the command line does as a process: stopping cleanly on SIGINT,
+// SIGTERM, SIGHUP and SIGPIPE, and noticing a standard output that cannot
+// be written.
+//
+// The four signals are blocked in every thread and taken by one watcher
+// thread. A signal sets the stop flag, which the convert commands hand to
+// their conversions: each stops, removes the temporary files it made and
+// returns; then the program ends as killed by the signal (exit status 128 +
+// the signal's number, as the shell shows it). Outside a StopPoint the
+// watcher ends the program at once, since nothing needs to be removed. A
+// write to standard output that fails because the reader has gone (EPIPE)
+// counts as SIGPIPE.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace dxfkrd::cli {
+
+// Blocks the signals and starts the watcher; first thing in main.
+void StartSignalWatch();
+
+// Set once a stop is asked; read by the conversions.
+const std::atomic<bool>& StopFlag();
+
+// Asks the stop as the signal would.
+void RequestStop(int signal);
+
+// A stretch of work that leaves temporary files behind unless it runs to
+// its end: while one is open a signal only sets the stop flag, and the
+// program ends as killed when the last one closes.
+class StopPoint {
+ public:
+  StopPoint();
+  ~StopPoint();
+  StopPoint(const StopPoint&) = delete;
+  StopPoint& operator=(const StopPoint&) = delete;
+};
+
+// Records a failed write to standard output (errno of the failure); EPIPE
+// also asks the stop as SIGPIPE.
+void NoteOutputFailure(int savedErrno);
+
+// At the end of a command: flushes standard output; when any write to it
+// failed, prints why on standard error and returns 1 (or ends as killed by
+// SIGPIPE for a reader that has gone); else returns exitCode.
+int FinishCommand(int exitCode);
+
+}  // namespace dxfkrd::cli
