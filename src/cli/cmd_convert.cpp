@@ -21,7 +21,7 @@ namespace {
 // may be "-", standard input or output. With the KRD file on standard
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, uint64_t maxOutput, Terminal& terminal) {
+               bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
   bool fromInput = source == kStandardStreamName;
   bool toOutput = target == kStandardStreamName;
   StandardInputFiles inputFiles;
@@ -32,6 +32,7 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   ConvertRunOptions options;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
+  options.modern = modern;
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
@@ -75,13 +76,15 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string outputDir;
   std::string previewPath;
   bool quiet = false;
+  bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
                                    {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
                                    {"--preview", nullptr, &previewPath, "a file"},
-                                   {"--quiet", &quiet}},
+                                   {"--quiet", &quiet},
+                                   {"--modern", &modern}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -139,7 +142,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
 
   if (!severalSources) {
-    int converted = ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
+    int converted = ConvertOne(operands[0], target, settings, quiet, modern, maxOutput, terminal);
     if (converted != kExitOk || previewPath.empty()) return converted;
     previewOptions.draw = PreviewDrawOptionsOf(settings);
     return WritePreviewForCli(target, previewPath, previewOptions, terminal);
@@ -169,6 +172,7 @@ int RunConvert(const std::vector<std::string>& args) {
   ConvertRunOptions options;
   options.jobs = 1;
   options.continueAlways = true;
+  options.modern = modern;
   options.countFiles = false;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
