@@ -22,6 +22,8 @@
 #include "drawing_generator.h"
 #include "entities/dxf_text.h"
 #include "krd/krd_writer.h"
+#include "preview/cairo_preview.h"
+#include "preview/krd_preview.h"
 
 namespace dxfkrd::bench {
 namespace {
@@ -258,6 +260,66 @@ void BM_ConvertToNullSink(benchmark::State& state) {
   RunConversion(state, files, &files);
 }
 BENCHMARK(BM_ConvertToNullSink)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The KRD file of the drawing, converted once.
+const std::string& TheKrdFile() {
+  static const std::string path = [] {
+    const DrawingFile& drawing = TheDrawingFile();
+    auto cs = std::make_unique<ConversionState>();
+    cs->sourcePath = drawing.source;
+    cs->targetPath = drawing.target;
+    if (ConvertFile(*cs, DefaultSettings()) != 1) std::abort();
+    return drawing.target;
+  }();
+  return path;
+}
+
+// A canvas that takes every primitive and draws nothing: the cost of
+// reading the file and resolving its references.
+class NullCanvas : public PreviewCanvas {
+ public:
+  bool BeginPage(double, double, uint32_t, std::string_view) override { return true; }
+  void Stroke(const PreviewPath& path, const StrokeStyle&) override { steps += path.steps.size(); }
+  void Fill(const PreviewPath& path, uint32_t) override { steps += path.steps.size(); }
+  void Dot(const PlacementTransform&, PlanePoint, uint32_t) override { ++steps; }
+  void Text(std::string_view, const PlacementTransform&, uint32_t) override { ++steps; }
+  bool EndPage() override { return true; }
+  const std::string& error() const override { return error_; }
+  uint64_t steps = 0;
+
+ private:
+  std::string error_;
+};
+
+void BM_PreviewNullCanvas(benchmark::State& state) {
+  const std::string& krd = TheKrdFile();
+  NullCanvas canvas;
+  for (auto _ : state) {
+    PreviewReport report = DrawKrdPreview(krd, canvas, PreviewDrawOptions{});
+    if (!report.ok) state.SkipWithError(report.error.c_str());
+  }
+  benchmark::DoNotOptimize(canvas.steps);
+}
+BENCHMARK(BM_PreviewNullCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PreviewFile(benchmark::State& state) {
+  const std::string& krd = TheKrdFile();
+  PreviewFileOptions options;
+  options.format = static_cast<PreviewFormat>(state.range(0));
+  const char* extension[] = {".pdf", ".svg", ".png"};
+  std::string out = TheDrawingFile().directory + "/preview" + extension[state.range(0)];
+  for (auto _ : state) {
+    PreviewReport report = WritePreviewFile(krd, out, options);
+    if (!report.ok) state.SkipWithError(report.error.c_str());
+  }
+  std::remove(out.c_str());
+}
+BENCHMARK(BM_PreviewFile)
+    ->Arg(static_cast<int>(PreviewFormat::kPdf))
+    ->Arg(static_cast<int>(PreviewFormat::kSvg))
+    ->Arg(static_cast<int>(PreviewFormat::kPng))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace dxfkrd::bench

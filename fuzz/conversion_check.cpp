@@ -38,7 +38,7 @@ class CountingUi : public ConversionUi {
 
 }  // namespace
 
-void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings) {
+void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings, bool modern) {
   MemoryFiles files;
   files.Put(kSource, data, size);
   CountingUi ui;
@@ -52,6 +52,7 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSett
   time.tm_wday = 2;
   cs->fixedTime = time;
   cs->sourcePath = kSource;
+  cs->modern.enabled = modern;
   cs->targetPath = kTarget;
   // The files are kept in memory: a small input with a large INSERT array
   // stops at this limit (status 2001) instead of filling the memory.

@@ -15,6 +15,8 @@
 
 namespace dxfkrd::fuzz {
 
-void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings);
+// modern: with the reading mode for later releases (--modern).
+void ConvertAndCheck(const uint8_t* data, std::size_t size, const ConversionSettings& settings,
+                     bool modern = false);
 
 }  // namespace dxfkrd::fuzz

@@ -18,6 +18,8 @@ int RunDump(const std::vector<std::string>& args);
 
 int RunInfo(const std::vector<std::string>& args);
 
+int RunPreview(const std::vector<std::string>& args);
+
 int RunSettings(const std::vector<std::string>& args);
 
 }  // namespace dxfkrd::cli

@@ -7,6 +7,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_preview.h"
 #include "cli/cli_process.h"
 #include "cli/cli_streams.h"
 #include "shell/convert_commands.h"
@@ -20,7 +21,7 @@ namespace {
 // may be "-", standard input or output. With the KRD file on standard
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, uint64_t maxOutput, Terminal& terminal) {
+               bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
   bool fromInput = source == kStandardStreamName;
   bool toOutput = target == kStandardStreamName;
   StandardInputFiles inputFiles;
@@ -31,6 +32,7 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   ConvertRunOptions options;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
+  options.modern = modern;
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
@@ -72,13 +74,17 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string settingsPath;
   std::string maxOutputText;
   std::string outputDir;
+  std::string previewPath;
   bool quiet = false;
+  bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
                                    {"--max-output", nullptr, &maxOutputText, "a size"},
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
-                                   {"--quiet", &quiet}},
+                                   {"--preview", nullptr, &previewPath, "a file"},
+                                   {"--quiet", &quiet},
+                                   {"--modern", &modern}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -113,6 +119,16 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!maxOutputText.empty() && !ParseByteSize(maxOutputText, maxOutput)) {
     return UsageError("convert", "'--max-output' needs a size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB (0: no limit)");
   }
+  PreviewFileOptions previewOptions;
+  if (!previewPath.empty() && severalSources) {
+    return UsageError("convert", "--preview takes a single SOURCE, without --output-dir");
+  }
+  if (!previewPath.empty() && target == kStandardStreamName) {
+    return UsageError("convert", "--preview draws a KRD file: name a TARGET other than standard output");
+  }
+  if (!previewPath.empty() && !PreviewFormatOf(previewPath, previewOptions.format)) {
+    return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+  }
 
   Terminal terminal;
   ConversionSettings settings;
@@ -125,7 +141,12 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
-  if (!severalSources) return ConvertOne(operands[0], target, settings, quiet, maxOutput, terminal);
+  if (!severalSources) {
+    int converted = ConvertOne(operands[0], target, settings, quiet, modern, maxOutput, terminal);
+    if (converted != kExitOk || previewPath.empty()) return converted;
+    previewOptions.draw = PreviewDrawOptionsOf(settings);
+    return WritePreviewForCli(target, previewPath, previewOptions, terminal);
+  }
 
   std::vector<ConvertItem> items;
   for (const std::string& source : operands) {
@@ -151,6 +172,7 @@ int RunConvert(const std::vector<std::string>& args) {
   ConvertRunOptions options;
   options.jobs = 1;
   options.continueAlways = true;
+  options.modern = modern;
   options.countFiles = false;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;

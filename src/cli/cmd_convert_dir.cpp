@@ -47,6 +47,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   bool keepGoing = false;
   bool recursive = false;
   bool quiet = false;
+  bool modern = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert-dir", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
@@ -54,7 +55,8 @@ int RunConvertDir(const std::vector<std::string>& args) {
                                    {"--jobs", nullptr, &jobsText, "a number"},
                                    {"--keep-going", &keepGoing},
                                    {"--recursive", &recursive},
-                                   {"--quiet", &quiet}},
+                                   {"--quiet", &quiet},
+                                   {"--modern", &modern}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -106,6 +108,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   options.createTargetDirectories = recursive;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
+  options.modern = modern;
   StopPoint stopPoint;
   ConvertRunResult result = ConvertFiles(listing.items, settings, options, ui);
   if (result.stopped) return kExitFailed;  // the stop point ends the program as the signal would

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"settings", RunSettings, kSettingsUsage},
     {"info", RunInfo, kInfoUsage},
     {"dump", RunDump, kDumpUsage},
+    {"preview", RunPreview, kPreviewUsage},
 };
 
 // The program's name and version, and the versions of the files it writes.

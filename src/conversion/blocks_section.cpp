@@ -16,6 +16,7 @@
 #include "conversion/conversion_status.h"
 #include "conversion/dxf_reader.h"
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "krd/krd_writer.h"
 
 namespace dxfkrd {
@@ -30,19 +31,6 @@ constexpr GroupRule kBlockRules[] = {
 };
 constexpr int kBlockRequired = kBlockStatuses.requiredCount;
 constexpr uint16_t kStatusBlockMissing = kBlockStatuses.missing;
-
-// Opens the block file empty: created beside the target at the first block
-// of the run, truncated for every later one.
-FileHandle OpenEmptyBlockFile(ConversionState& cs) {
-  if (!cs.blockFilePath.empty()) return cs.files->OpenReadWrite(cs.blockFilePath, true);
-  std::string directory;
-  std::string name;
-  SplitParentDirectory(cs.targetPath, directory, name);
-  std::string path;
-  FileHandle file = cs.files->CreateUnique(directory, name + ".blk", "", path);
-  if (file != kNoFile) cs.blockFilePath = path;
-  return file;
-}
 
 // Appends the whole block file to the KRD file through the copy buffer,
 // polling progress and stop requests before every block of it. Its bytes
@@ -66,6 +54,17 @@ void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
 
 }  // namespace
 
+FileHandle OpenEmptyBlockFile(ConversionState& cs) {
+  if (!cs.blockFilePath.empty()) return cs.files->OpenReadWrite(cs.blockFilePath, true);
+  std::string directory;
+  std::string name;
+  SplitParentDirectory(cs.targetPath, directory, name);
+  std::string path;
+  FileHandle file = cs.files->CreateUnique(directory, name + ".blk", "", path);
+  if (file != kNoFile) cs.blockFilePath = path;
+  return file;
+}
+
 void ConvertBlocksSection(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   ReadGroup(cs);
@@ -75,15 +74,28 @@ void ConvertBlocksSection(ConversionState& cs) {
 
 void ConvertBlock(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  BeginBlock(cs);
-  while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) ConvertEntity(cs);
+  if (!BeginBlock(cs)) return;
+  while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) {
+    if (cs.modern.enabled) BeginModernEntity(cs.modern);
+    ConvertEntity(cs);
+  }
   EndBlock(cs);
 }
 
-void BeginBlock(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
+bool BeginBlock(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return false;
   GroupReadout groups;
-  if (!ReadObjectGroups(cs, kBlockRules, kBlockRequired, kStatusBlockMissing, groups)) return;
+  const bool modern = cs.modern.enabled;
+  if (!ReadObjectGroups(cs, kBlockRules, kBlockRequired, modern ? 0 : kStatusBlockMissing, groups)) {
+    return false;
+  }
+  // Later writers leave out the base point of layout blocks and of blocks
+  // at the origin; a block without a name can never be inserted.
+  if (modern && (!groups.Seen(kBlockName) || IsLayoutBlockName(groups.Text(kBlockName)))) {
+    if (!groups.Seen(kBlockName)) CountReadOverKind(cs, "BLOCK");
+    ReadOverLayoutBlock(cs);
+    return false;
+  }
 
   GroupHeader& header = cs.groupHeader;
   header.attributes = AttributeFields{};
@@ -91,16 +103,17 @@ void BeginBlock(ConversionState& cs) {
   const char* name = groups.Text(kBlockName);
   std::memcpy(header.blockName.data(), name, strnlen(name, kBlockNameMaxLength));
   WriteKrdRecord(cs, header, cs.targetFile);
-  if (cs.conversionStatus != 0) return;
+  if (cs.conversionStatus != 0) return false;
 
   cs.blockFile = OpenEmptyBlockFile(cs);
   if (cs.blockFile == kNoFile) {
     cs.conversionStatus = kStatusBlockFile;
-    return;
+    return false;
   }
   cs.outputFile = cs.blockFile;
   cs.offsetX = -groups.Real(kBlockBaseX);
   cs.offsetY = -groups.Real(kBlockBaseY);
+  return true;
 }
 
 void EndBlock(ConversionState& cs) {

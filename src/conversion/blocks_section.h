@@ -16,8 +16,14 @@ void ConvertBlock(ConversionState& cs);
 // Reads the BLOCK's groups, writes its group header to the KRD file and
 // sends the output to a freshly emptied block file, with the offset set to
 // the negated base point. Status 3 when the block file cannot be created or
-// opened.
-void BeginBlock(ConversionState& cs);
+// opened. Returns true when the block's elements are to follow; false after
+// an error, and in the reading mode for later releases after a model-space
+// or paper-space block, which is read over to the group 0 after its ENDBLK.
+bool BeginBlock(ConversionState& cs);
+
+// Opens the block file empty: created beside the target, under a unique
+// name, at its first use in the run, truncated at every later one.
+FileHandle OpenEmptyBlockFile(ConversionState& cs);
 
 // At the block's 0 ENDBLK: closes the group's attribute definitions, copies
 // the block file's elements into the KRD file, closes the group and reads

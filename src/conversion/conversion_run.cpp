@@ -8,6 +8,7 @@
 #include "conversion/conversion_status.h"
 #include "conversion/dxf_reader.h"
 #include "conversion/header_section.h"
+#include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
 #include "krd/attribute_mapping.h"
@@ -16,11 +17,8 @@
 
 namespace dxfkrd {
 
-namespace {
-
-void CountReadOver(ConversionState& cs) {
+void CountReadOverKind(ConversionState& cs, const char* name) {
   ReadOverCounts& counts = cs.readOver;
-  const char* name = cs.groupValue.data();
   for (std::size_t i = 0; i < counts.kinds; ++i) {
     if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
         strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
@@ -38,8 +36,6 @@ void CountReadOver(ConversionState& cs) {
   entry.name[n] = '\0';
   entry.count = 1;
 }
-
-}  // namespace
 
 std::string ConversionErrorMessage(uint16_t status, int32_t lastLine) {
   char text[128];
@@ -183,6 +179,7 @@ void InitConversionState(ConversionState& cs) {
   cs.textFormatRecord.recordKind = kKindTextFormat;
   cs.textRecord.recordKind = kKindText;
   cs.attributeRecord.recordKind = kKindAttribute;
+  ResetModernDrawing(cs);
 }
 
 void ConvertDrawing(ConversionState& cs) {
@@ -193,7 +190,11 @@ void ConvertDrawing(ConversionState& cs) {
 
   int16_t section = NextSection(cs);
   if (section == kKeyHeader) {
-    SkipHeaderSection(cs);
+    if (cs.modern.enabled) {
+      ReadModernHeader(cs);
+    } else {
+      SkipHeaderSection(cs);
+    }
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -217,7 +218,11 @@ void ConvertDrawing(ConversionState& cs) {
   if (section == kKeyEntities) {
     cs.offsetX = cs.entitiesOriginX;
     cs.offsetY = cs.entitiesOriginY;
-    ConvertEntitiesSection(cs);
+    if (cs.modern.enabled) {
+      ConvertModelSpaceEntities(cs);
+    } else {
+      ConvertEntitiesSection(cs);
+    }
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -229,13 +234,14 @@ int16_t NextSection(ConversionState& cs) {
   if (cs.conversionStatus != 0) return 0;
   ReadGroup(cs);
   LookupKeyword(cs);
+  if (cs.modern.enabled && cs.groupCode != 0) SkipStrayGroups(cs);
   if (cs.conversionStatus != 0) return 0;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeyEof) return kKeyEof;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeySection) {
     ReadGroup(cs);
     LookupKeyword(cs);
     if (cs.conversionStatus != 0) return 0;
-    if (cs.groupCode == 2) return cs.keywordIndex;
+    if (cs.groupCode == 2) return cs.modern.enabled ? SkipUnknownSections(cs) : cs.keywordIndex;
   }
   cs.conversionStatus = kStatusNoSection;
   return kKeyNone;
@@ -266,8 +272,14 @@ void ConvertEntity(ConversionState& cs) {
     // SHAPE and DIMENSION are recognised and read over, like every entity
     // without a converter.
     case kKeyShape:
-    case kKeyDimension:
-    default: ReadOverEntity(cs); break;
+    case kKeyDimension: ReadOverEntity(cs); break;
+    default:
+      if (cs.modern.enabled) {
+        ConvertModernEntity(cs);
+      } else {
+        ReadOverEntity(cs);
+      }
+      break;
   }
 }
 
@@ -281,7 +293,7 @@ void SkipToNextEntity(ConversionState& cs) {
 
 void ReadOverEntity(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  CountReadOver(cs);
+  CountReadOverKind(cs, cs.groupValue.data());
   SkipToNextEntity(cs);
 }
 

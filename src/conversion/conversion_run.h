@@ -58,6 +58,9 @@ void ConvertEntity(ConversionState& cs);
 // LookupKeyword.
 void SkipToNextEntity(ConversionState& cs);
 
+// Counts one entity of the kind `name` as read over.
+void CountReadOverKind(ConversionState& cs, const char* name);
+
 // Counts the current entity's kind as read over, then SkipToNextEntity.
 void ReadOverEntity(ConversionState& cs);
 

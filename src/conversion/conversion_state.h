@@ -16,6 +16,7 @@
 
 #include "conversion/conversion_ui.h"
 #include "conversion/file_layer.h"
+#include "conversion/modern_state.h"
 #include "krd/krd_records.h"
 #include "settings/conversion_settings.h"
 
@@ -193,6 +194,9 @@ struct ConversionState {
 
   // What was read over, for the user's report.
   ReadOverCounts readOver;
+
+  // The reading mode for drawings of Release 13 and later (modern_state.h).
+  ModernState modern;
 };
 
 // The layer number of layer "0".

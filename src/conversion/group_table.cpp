@@ -7,6 +7,7 @@
 
 #include "conversion/dxf_reader.h"
 #include "conversion/dxf_reader_inline.h"
+#include "conversion/modern_sections.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
 
@@ -113,7 +114,10 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
         }
       }
     }
-    if (i < 0) continue;
+    if (i < 0) {
+      if (cs.modern.enabled) NoteUntrackedGroup(cs);
+      continue;
+    }
     if (out.seen[i] != 0) {
       cs.conversionStatus = rules[i].duplicateStatus.value();
       return false;

@@ -12,6 +12,7 @@
 
 #include "conversion/dxf_reader.h"
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "krd/attribute_mapping.h"
 
 namespace dxfkrd {
@@ -46,6 +47,9 @@ constexpr GroupRule kLayerGroups[] = {
     {6, Take::kText, kLayerEntryStatuses.Repeated(6)},
 };
 constexpr int kLayerRequired = kLayerEntryStatuses.requiredCount;
+// What a layer entry without groups 62 or 6 has (only later writers omit them).
+constexpr int16_t kDefaultLayerColour = 7;
+constexpr const char* kDefaultLineType = "CONTINUOUS";
 
 // Copies a table name cut to 31 characters into a zero-filled field.
 void StoreTableName(std::array<char, kTableNameSize>& field, const char* name) {
@@ -93,6 +97,7 @@ void ReadOverTable(ConversionState& cs) {
 // The table head after the name: a group 70 (its value is not used), then
 // a group with code 0, looked up.
 bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status) {
+  if (cs.modern.enabled) return ReadModernTableHead(cs);
   ReadGroup(cs);
   if (cs.conversionStatus != 0) return false;
   if (cs.groupCode != 70) {
@@ -154,8 +159,11 @@ void ReadLineTypeTable(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!ReadTableHead(cs, kStatusLtypeTableNo70, kStatusLtypeTableNoGroup0)) return;
   while (cs.keywordIndex == kKeyLtype && cs.lineTypeCount < static_cast<int16_t>(kMaxLineTypes)) {
-    ReadLineType(cs, cs.lineTypeTable[static_cast<std::size_t>(cs.lineTypeCount)]);
-    ++cs.lineTypeCount;
+    LineTypeRecord& record = cs.lineTypeTable[static_cast<std::size_t>(cs.lineTypeCount)];
+    ReadLineType(cs, record);
+    // Later releases list BYBLOCK and BYLAYER as line types, which earlier
+    // ones do not: their slot is taken again.
+    if (!cs.modern.enabled || !IsPseudoLineTypeName(record.name.data())) ++cs.lineTypeCount;
     if (cs.conversionStatus != 0) return;
     LookupKeyword(cs);
   }
@@ -195,6 +203,7 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
     record.lengths[static_cast<std::size_t>(i)] = DashLength(cs.realValue, cs.unitScale);
     ReadGroup(cs);
     if (cs.conversionStatus != 0) return;
+    if (cs.modern.enabled) SkipComplexDashGroups(cs);
   }
   // The elements beyond 16 are dropped, whatever their codes.
   for (int i = kept; i < elements && cs.conversionStatus == 0; ++i) ReadGroup(cs);
@@ -207,10 +216,12 @@ void ReadLayerTable(ConversionState& cs) {
   int16_t next = 2;
   GroupReadout groups;
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
-    if (!ReadObjectGroups(cs, kLayerGroups, kLayerRequired, kLayerEntryStatuses.missing, groups)) {
+    // Writers of later releases leave out what has its default.
+    const int required = cs.modern.enabled ? 1 : kLayerRequired;
+    if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
       return;
     }
-    const int16_t colourNumber = groups.Integer(kLayerColour);
+    const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);
     const bool on = colourNumber >= 0;
     // |c| of -32768 does not fit: its 16-bit form has the same entry and is
     // not 0, which is what the colour mapping needs.
@@ -223,7 +234,8 @@ void ReadLayerTable(ConversionState& cs) {
     layer.colour1 = ResolveColour(cs, colourMagnitude, true, 0);
     layer.colour2 = layer.colour1;
     layer.lineWidth = 0.0;
-    layer.lineTypeNumber = ResolveLineType(cs, groups.Text(kLayerLineType), true, 0);
+    const char* lineType = groups.Seen(kLayerLineType) ? groups.Text(kLayerLineType) : kDefaultLineType;
+    layer.lineTypeNumber = ResolveLineType(cs, lineType, true, 0);
     layer.frozen = static_cast<int16_t>(groups.Integer(kLayerFlags) & 1);
     layer.visible = layer.frozen != 0 ? 0 : (on ? 1 : 0);
     cs.layerTable[static_cast<std::size_t>(slot)] = layer;

@@ -19,4 +19,10 @@ void ConvertAttdef(ConversionState& cs);    // ATTDEF
 void ConvertPolyline(ConversionState& cs);  // POLYLINE with its VERTEX and SEQEND
 void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
 
+// A text element in the standard font, to outputFile: its text is the first
+// textLength bytes already in cs.textRecord, its placement already in
+// cs.textFormatRecord.
+void WriteStandardFontText(ConversionState& cs, const AttributeFields& attributes, std::size_t textLength);
+
+
 }  // namespace dxfkrd

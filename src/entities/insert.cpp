@@ -10,6 +10,7 @@
 #include "conversion/dxf_reader.h"
 #include "conversion/group_table.h"
 #include "entities/dxf_text.h"
+#include "entities/modern_text.h"
 #include "entities/entity_converters.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
@@ -60,7 +61,9 @@ void ReadAttrib(ConversionState& cs) {
                         groups)) {
     return;
   }
-  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), groups.Text(kAttribValue));
+  const char* value = groups.Text(kAttribValue);
+  if (cs.modern.enabled) value = Cp1252TextOf(cs.modern, cs.modern.encoding, value);
+  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), value);
 }
 
 // Reads the ATTRIBs that follow an insert and keeps the first ones that fit

@@ -9,7 +9,9 @@
 #include "conversion/conversion_run.h"
 #include "conversion/dxf_reader.h"
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "entities/entity_converters.h"
+#include "entities/polyline_segment.h"
 #include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
 
@@ -47,7 +49,7 @@ constexpr uint16_t kStatusVertexMissing = kVertexStatuses.missing;
 constexpr int16_t kPolylineClosed = 0x01;
 constexpr int16_t kFirstMeshFlag = 8;  // flags from here on: not a plain polyline
 constexpr uint16_t kVertexSkipFlags = 0x01 | 0x08 | 0x10;
-constexpr uint16_t kMarkBulge = 0x01;
+constexpr uint16_t kMarkBulge = kVertexMarkBulge;
 constexpr uint16_t kMarkSkip = 0x02;
 
 constexpr long kSegmentsPerElement = 2000;
@@ -75,22 +77,6 @@ void ReadVertex(ConversionState& cs, VertexRecord& vertex) {
 // One point record at a vertex, to outputFile.
 void WriteVertexPoint(ConversionState& cs, const VertexRecord& vertex, uint16_t pointKind) {
   WritePointRecord(cs, 0, pointKind, vertex.x, vertex.y);
-}
-
-// The records of one segment ending at target, shaped by the bulge of the
-// vertex where it begins: a bulge arc when a non-zero bulge was given, else a
-// straight line.
-void WriteSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
-                  float startBulge) {
-  if ((startMarks & kMarkBulge) == 0 || startBulge == 0.0f) {
-    WriteVertexPoint(cs, target, kPointNext);
-    return;
-  }
-  WriteVertexPoint(cs, target, kPointBulgeEnd);
-  const double b = startBulge;
-  cs.bulgeRecord.sense = b > 0.0 ? 1.0 : -1.0;
-  cs.bulgeRecord.centreOffset = (1.0 - b * b) / (4.0 * b);
-  WriteKrdRecord(cs, cs.bulgeRecord, cs.outputFile);
 }
 
 // Starts a path element at a point.
@@ -124,7 +110,7 @@ void ConvertPlainPolyline(ConversionState& cs, const AttributeFields& attributes
     }
     ReadVertex(cs, current);
     if (cs.conversionStatus != 0) return;
-    WriteSegment(cs, current, marks, bulge);
+    WritePolylineSegment(cs, current, marks, bulge);
     marks = current.vertexMarks;
     bulge = current.bulge;
     ++count;
@@ -133,7 +119,7 @@ void ConvertPlainPolyline(ConversionState& cs, const AttributeFields& attributes
   if (cs.conversionStatus != 0) return;
   if (closed) {
     if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
-    WriteSegment(cs, first, marks, bulge);
+    WritePolylineSegment(cs, first, marks, bulge);
     WriteEndRecord(cs, cs.outputFile);
     return;
   }
@@ -205,6 +191,7 @@ void ConvertPolyline(ConversionState& cs) {
     attributes.lineWidth = 0.0;
   }
 
+  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
   const int16_t columns = groups.Integer(kPolyColumns);
   if (flags < kFirstMeshFlag) {
@@ -213,6 +200,8 @@ void ConvertPolyline(ConversionState& cs) {
     ConvertMesh(cs, attributes, columns);
   } else {
     DiscardVertices(cs);
+    // The mode for later releases names what it drops.
+    if (cs.modern.enabled) CountReadOverKind(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

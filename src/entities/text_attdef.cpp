@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "conversion/group_table.h"
+#include "conversion/modern_sections.h"
 #include "entities/dxf_text.h"
+#include "entities/modern_text.h"
 #include "entities/entity_converters.h"
 #include "entities/placement_transform.h"
 #include "krd/attribute_mapping.h"
@@ -70,7 +72,8 @@ void ConvertText(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kTextRules, kTextRequired, kStatusTextMissing, groups)) return;
 
   const EntityAttributes entity = EntityAttributesOf(groups, kTextLayer, kTextColour, kTextLineType);
-  const AttributeFields attributes = ResolveAttributes(cs, entity);
+  AttributeFields attributes = ResolveAttributes(cs, entity);
+  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, false);
 
   const double x = groups.Real(kTextX);
   const double y = groups.Real(kTextY);
@@ -81,14 +84,12 @@ void ConvertText(ConversionState& cs) {
   const int16_t flags = groups.Integer(kTextFlags, 0);
 
   TextRecord& text = cs.textRecord;
-  std::size_t n = TranslateDxfText(groups.Text(kTextValue), text.text.data(), kMaxRecordText + 1);
-  text.recordLength = TextRecordLength(n);
+  std::size_t n = cs.modern.enabled ? TranslateModernText(cs.modern.encoding, groups.Text(kTextValue),
+                                                          text.text.data(), kMaxRecordText + 1)
+                                    : TranslateDxfText(groups.Text(kTextValue), text.text.data(),
+                                                       kMaxRecordText + 1);
 
-  TextFormatRecord& format = cs.textFormatRecord;
-  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
-  format.fontName[kStandardFontSize - 1] = '\0';
-  format.attributes = attributes;
-  PlacementTransform& t = format.placement;
+  PlacementTransform& t = cs.textFormatRecord.placement;
   resetTransform(t);
   if ((flags & kTextUpsideDown) != 0) mirrorTransformY(t);
   if ((flags & kTextBackward) != 0) mirrorTransformX(t);
@@ -96,7 +97,16 @@ void ConvertText(ConversionState& cs) {
   shearTransform(t, std::tan(oblique));
   rotateTransform(t, rotation);
   translateTransform(t, x, y);
+  WriteStandardFontText(cs, attributes, n);
+}
 
+void WriteStandardFontText(ConversionState& cs, const AttributeFields& attributes, std::size_t textLength) {
+  TextRecord& text = cs.textRecord;
+  text.recordLength = TextRecordLength(textLength);
+  TextFormatRecord& format = cs.textFormatRecord;
+  std::memcpy(format.fontName.data(), cs.standardFont.data(), cs.standardFont.size());
+  format.fontName[kStandardFontSize - 1] = '\0';
+  format.attributes = attributes;
   WriteElementHeader(cs, attributes, kElementText);
   WriteKrdRecord(cs, text, cs.outputFile);
   WriteKrdRecord(cs, format, cs.outputFile);
@@ -110,6 +120,7 @@ void ConvertAttdef(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kAttdefRules, kAttdefRequired, kStatusAttdefMissing, groups)) return;
   const char* text = groups.Text(kAttdefPrompt);
   if (text[0] == '\0') text = groups.Text(kAttdefDefault);
+  if (cs.modern.enabled) text = Cp1252TextOf(cs.modern, cs.modern.encoding, text);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttdefTag), text);
   WriteKrdRecord(cs, cs.attributeRecord, cs.targetFile);
 }

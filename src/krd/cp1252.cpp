@@ -38,6 +38,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+char CodePointToCp1252(char32_t c) { return ToCp1252(c); }
+
+char32_t Cp1252ToCodePoint(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const char32_t c = kHighControls[byte - 0x80];
+  return c == 0 ? 0xFFFD : c;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

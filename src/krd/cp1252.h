@@ -11,6 +11,13 @@ namespace dxfkrd {
 // are not valid UTF-8, become "?".
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// One Unicode character in code page 1252; "?" when it has no place there.
+char CodePointToCp1252(char32_t c);
+
+// The Unicode character of a code page 1252 byte; U+FFFD for the five
+// unassigned bytes.
+char32_t Cp1252ToCodePoint(unsigned char byte);
+
 // Code page 1252 to UTF-8; the five unassigned bytes become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 

@@ -192,17 +192,16 @@ PlacementTransform TransformAt(const KrdRecordView& record, std::size_t at) {
   return DecodeTransform(record.data + at);
 }
 
-KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
-  KrdReadResult result;
-  Parser parser(source, result, visitor);
-
-  if (!parser.Need(kKrdHeaderSize, "header")) return result;
+// The header and both tables, from the start of the file; false after a
+// fault, which the parser has recorded.
+static bool WalkHeaderAndTables(Parser& parser, KrdVisitor& visitor) {
+  if (!parser.Need(kKrdHeaderSize, "header")) return false;
   const uint8_t* h = parser.Take(kKrdHeaderSize);
   KrdHeaderInfo header;
   header.magic = FieldText(h, 24);
   if (header.magic != kKrdMagic) {
     parser.Fail(0, "not a KRD file: the identification text is \"" + header.magic + "\"");
-    return result;
+    return false;
   }
   header.headerLength = GetU16(h + 24);
   header.title = FieldText(h + kKrdTitleOffset, kKrdTitleSize);
@@ -218,17 +217,17 @@ KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
   header.pageHeight = GetF64(h + kKrdPageHeightOffset);
   visitor.Header(header);
 
-  if (!parser.Need(kKrdHeaderTrailerSize + 2, "header trailer")) return result;
+  if (!parser.Need(kKrdHeaderTrailerSize + 2, "header trailer")) return false;
   parser.Take(kKrdHeaderTrailerSize);
   std::size_t countAt = parser.position();
   int16_t lineTypeCount = GetI16(parser.Take(2));
   if (lineTypeCount < 0 || static_cast<std::size_t>(lineTypeCount) > kMaxLineTypes) {
     parser.Fail(countAt, "line type count " + std::to_string(lineTypeCount) + " is outside 0 to 40");
-    return result;
+    return false;
   }
   visitor.LineTypeCount(lineTypeCount);
   for (int i = 0; i < lineTypeCount; ++i) {
-    if (!parser.Need(kLineTypeRecordSize, "line type record")) return result;
+    if (!parser.Need(kLineTypeRecordSize, "line type record")) return false;
     const uint8_t* p = parser.Take(kLineTypeRecordSize);
     KrdLineType lineType;
     lineType.name = FieldText(p, kTableNameSize);
@@ -239,18 +238,18 @@ KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
     visitor.LineType(lineType);
   }
 
-  if (!parser.Need(4, "layer table count")) return result;
+  if (!parser.Need(4, "layer table count")) return false;
   countAt = parser.position();
   const uint8_t* counts = parser.Take(4);
   int16_t layerCount = GetI16(counts);
   int16_t layerTableConstant = GetI16(counts + 2);
   if (layerCount < 0 || static_cast<std::size_t>(layerCount) >= kLayerSlots) {
     parser.Fail(countAt, "layer count " + std::to_string(layerCount) + " is outside 0 to 299");
-    return result;
+    return false;
   }
   visitor.LayerCounts(layerCount, layerTableConstant);
   for (int i = 0; i < layerCount; ++i) {
-    if (!parser.Need(kLayerRecordSize, "layer record")) return result;
+    if (!parser.Need(kLayerRecordSize, "layer record")) return false;
     const uint8_t* p = parser.Take(kLayerRecordSize);
     KrdLayer layer;
     layer.name = FieldText(p, kTableNameSize);
@@ -261,6 +260,14 @@ KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
     visitor.Layer(layer);
   }
 
+  return true;
+}
+
+KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
+  KrdReadResult result;
+  Parser parser(source, result, visitor);
+
+  if (!WalkHeaderAndTables(parser, visitor)) return result;
   visitor.BlockListBegins();
   if (!parser.BlockList()) return result;
   KrdRecordView second;
@@ -337,6 +344,20 @@ KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file) {
   KrdMemorySource source(file.bytes);
   TreeBuilder builder(file);
   return WalkKrd(source, builder);
+}
+
+KrdReadResult ParseKrdTables(std::vector<uint8_t> bytes, KrdFile& file, std::size_t& tablesEnd) {
+  file = KrdFile{};
+  file.bytes = std::move(bytes);
+  KrdMemorySource source(file.bytes);
+  TreeBuilder builder(file);
+  KrdReadResult result;
+  Parser parser(source, result, builder);
+  if (!WalkHeaderAndTables(parser, builder)) return result;
+  result.ok = true;
+  result.offset = parser.position();
+  tablesEnd = parser.position();
+  return result;
 }
 
 KrdReadResult ReadKrdFile(const std::string& path, KrdFile& file) {

@@ -162,6 +162,14 @@ KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor);
 // Parses a whole KRD file. On failure `file` holds what was read before.
 KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file);
 
+// Parses only the header and the two tables from the first bytes of a file
+// (at most kKrdMaxTablesSize are needed); tablesEnd is where the block list
+// begins. For readers that take the record lists from a stream.
+inline constexpr std::size_t kKrdMaxTablesSize = kKrdHeaderSize + kKrdHeaderTrailerSize + 2 +
+                                                 kMaxLineTypes * kLineTypeRecordSize + 4 +
+                                                 (kLayerSlots - 1) * kLayerRecordSize;
+KrdReadResult ParseKrdTables(std::vector<uint8_t> bytes, KrdFile& file, std::size_t& tablesEnd);
+
 // Reads the file at path and parses it.
 KrdReadResult ReadKrdFile(const std::string& path, KrdFile& file);
 

@@ -202,6 +202,7 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.files = &files;
   cs.stopSignal = options.stop;
   cs.maxKrdBytes = options.maxKrdBytes;
+  cs.modern.enabled = options.modern;
   ui.ConversionStarting();
   int converted = ConvertFile(cs, settings);
   ui.ConversionEnded();

@@ -125,6 +125,7 @@ struct ConvertRunOptions {
   uint64_t maxKrdBytes = kDefaultMaxKrdBytes;
   // The files the conversions go through (nullptr: the system's).
   FileLayer* files = nullptr;
+  bool modern = false;  // the reading mode for Release 13 and later (--modern)
 };
 
 struct ConvertRunResult {

@@ -97,7 +97,8 @@ std::time_t UtcTime(int year, int month, int day, int hour, int minute, int seco
 
 std::tm FixedTestTime() { return CalendarTime(1998, 3, 3, 9, 5, 0, 2); }
 
-ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& settings, FileLayer* files) {
+ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& settings, FileLayer* files,
+                             bool modern) {
   TempDir dir;
   WriteFile(dir.File("drawing.dxf"), dxf);
   auto cs = std::make_unique<ConversionState>();
@@ -106,6 +107,7 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   cs->ui = &ui;
   if (files != nullptr) cs->files = files;
   cs->fixedTime = FixedTestTime();
+  cs->modern.enabled = modern;
   cs->sourcePath = dir.File("drawing.dxf");
   cs->targetPath = dir.File("drawing.krd");
   ConversionOutcome outcome;
@@ -115,6 +117,7 @@ ConversionOutcome ConvertDxf(const std::string& dxf, const ConversionSettings& s
   outcome.alerts = ui.alerts;
   outcome.buttons = ui.buttons;
   outcome.progress = ui.progress;
+  outcome.readOver = cs->readOver;
   if (FileExists(cs->targetPath)) {
     std::string bytes = ReadFile(cs->targetPath);
     outcome.bytes.assign(bytes.begin(), bytes.end());

@@ -95,13 +95,15 @@ struct ConversionOutcome {
   std::vector<RecordingUi::Buttons> buttons;  // of each alert
   std::vector<int32_t> progress;              // a tick was pending at every poll
   std::vector<std::string> filesLeft;         // directory entries after the run
+  ReadOverCounts readOver;                    // the entity kinds read over
 };
 
 // Converts a DXF text in a fresh directory (drawing.dxf into drawing.krd)
-// with a fixed clock. When files is given, the run goes through it.
+// with a fixed clock. When files is given, the run goes through it; modern
+// switches on the reading mode for later releases (--modern).
 ConversionOutcome ConvertDxf(const std::string& dxf,
                              const ConversionSettings& settings = DefaultSettings(),
-                             FileLayer* files = nullptr);
+                             FileLayer* files = nullptr, bool modern = false);
 
 // Bytes as a string, for comparisons with readable diffs.
 std::string Hexdump(const std::vector<uint8_t>& bytes, std::size_t from = 0,

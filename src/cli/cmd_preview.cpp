@@ -1,0 +1,97 @@
+// `dxfkrd preview`: draws a KRD drawing as a PDF page, an SVG or a PNG picture.
+#include <charconv>
+#include <cstdio>
+
+#include "cli/cli_commands.h"
+#include "cli/cli_common.h"
+#include "cli/cli_preview.h"
+
+namespace dxfkrd::cli {
+
+namespace {
+
+// A whole decimal number of text, in any locale; false when it is none.
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
+}  // namespace
+
+PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
+  PreviewDrawOptions options;
+  options.background = settings.whiteDrawingArea != 0 ? 0xFFFFFF : 0x000000;
+  options.fontWidthFactor = settings.fontWidthFactor;
+  return options;
+}
+
+int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
+                       const PreviewFileOptions& options, Terminal& terminal) {
+  PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
+  std::string prefix = std::string(kProgramName) + ": ";
+  if (report.ok) {
+    std::string warnings;
+    for (const std::string& line : PreviewWarnings(report)) {
+      warnings += prefix + "warning: " + krdPath + ": " + line + "\n";
+    }
+    if (!warnings.empty()) terminal.Err(warnings);
+    return kExitOk;
+  }
+  if (report.malformed) {
+    terminal.Err(prefix + krdPath + ": malformed at byte offset " + std::to_string(report.offset) + ": " +
+                 report.error + "\n");
+  } else {
+    terminal.Err(prefix + report.error + "\n");
+  }
+  return kExitFailed;
+}
+
+int RunPreview(const std::vector<std::string>& args) {
+  std::string output, outputShort, dpiText, widthText, settingsPath;
+  std::vector<std::string> operands;
+  if (int status = ParseArguments("preview", args,
+                                  {{"-o", nullptr, &outputShort, "a file"},
+                                   {"--output", nullptr, &output, "a file"},
+                                   {"--dpi", nullptr, &dpiText, "a number"},
+                                   {"--width", nullptr, &widthText, "a number"},
+                                   {"--settings", nullptr, &settingsPath, "a file"}},
+                                  operands);
+      status != kExitOk) {
+    return status;
+  }
+  if (output.empty()) output = outputShort;
+  if (operands.size() != 1) return UsageError("preview", operands.empty() ? "missing FILE" : "too many operands");
+  if (output.empty()) return UsageError("preview", "missing -o OUT");
+
+  PreviewFileOptions options;
+  if (!PreviewFormatOf(output, options.format)) {
+    return UsageError("preview", "cannot tell the format of " + output + ": name it *.pdf, *.svg or *.png");
+  }
+  bool sizeGiven = !dpiText.empty() || !widthText.empty();
+  if (sizeGiven && options.format != PreviewFormat::kPng) {
+    return UsageError("preview", "--dpi and --width apply to PNG pictures only");
+  }
+  if (!dpiText.empty() && (!ParseNumber(dpiText, options.dpi) || !(options.dpi > 0.0) ||
+                           options.dpi > kMaxPreviewDpi)) {
+    return UsageError("preview", "--dpi needs a number above 0 and at most " +
+                                     std::to_string(static_cast<int>(kMaxPreviewDpi)) + ", not '" + dpiText + "'");
+  }
+  if (!widthText.empty() && (!ParseNumber(widthText, options.widthPixels) || options.widthPixels < 1 ||
+                             options.widthPixels > kMaxPngSide)) {
+    return UsageError("preview", "--width needs a whole number from 1 to " + std::to_string(kMaxPngSide) +
+                                     ", not '" + widthText + "'");
+  }
+  if (!dpiText.empty() && !widthText.empty()) return UsageError("preview", "give --dpi or --width, not both");
+
+  Terminal terminal;
+  ConversionSettings settings;
+  if (LoadCommandSettings(ResolveSettingsSource(settingsPath), terminal, settings) == CommandSettings::kUnusable) {
+    return kExitUsage;
+  }
+  options.draw = PreviewDrawOptionsOf(settings);
+  return WritePreviewForCli(operands[0], output, options, terminal);
+}
+
+}  // namespace dxfkrd::cli

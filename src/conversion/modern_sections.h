@@ -1,0 +1,88 @@
+// The section, table and block rules of the reading mode for drawings of
+// Release 13 and later (`dxfkrd convert --modern`). The default reading
+// stops at what these drawings add; this mode reads it over instead: the
+// sections CLASSES, OBJECTS, THUMBNAILIMAGE, ACDSDATA and any other unknown
+// one wherever it stands, the table heads with their handles and subclass
+// markers, the groups of complex line types between the dash lengths, the
+// model-space and paper-space blocks, and every paper-space entity of the
+// ENTITIES section. The header's $ACADVER and $DWGCODEPAGE give the
+// character set of the drawing's texts. Each function here is reached
+// only when the mode is on, from a branch that the default reading takes
+// at most once per section, table or entity it does not know.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/conversion_state.h"
+
+namespace dxfkrd {
+
+// The group code of an entity's space: 1 is paper space.
+inline constexpr int16_t kEntitySpaceCode = 67;
+
+// Puts the mode's per-drawing state back to the start of a drawing.
+void ResetModernDrawing(ConversionState& cs);
+
+// With the name of a section current (group 2, looked up): its keyword
+// when it is HEADER, TABLES, BLOCKS or ENTITIES; any other section is read
+// over up to its 0 ENDSEC and the next one is looked at. Returns kKeyEof at
+// 0 EOF, kKeyNone with status 1130 when no section follows, 0 after a
+// reader error.
+int16_t SkipUnknownSections(ConversionState& cs);
+
+// Between sections: reads over groups that belong to no section up to the
+// next group 0, which is then current and looked up.
+void SkipStrayGroups(ConversionState& cs);
+
+// The HEADER section up to its 0 ENDSEC (status 1106 without it), taking
+// the character set of the texts from $ACADVER and $DWGCODEPAGE.
+void ReadModernHeader(ConversionState& cs);
+
+// A table head after the table's name: every group up to the first entry
+// or the 0 ENDTAB, which is current and looked up afterwards. Returns false
+// after a reader error.
+bool ReadModernTableHead(ConversionState& cs);
+
+// Inside a line-type entry after a dash length: reads over the groups of a
+// complex line type (74, 75, 340, 46, 50, 44, 45, 9 and any other) up to
+// the next group 49 or 0.
+void SkipComplexDashGroups(ConversionState& cs);
+
+// True for BYBLOCK and BYLAYER in any case: entries of the line-type table
+// of later releases that are no line types.
+bool IsPseudoLineTypeName(const char* name);
+
+// True for the names of the blocks that hold model space and the paper
+// spaces (*Model_Space, *Paper_Space, *Paper_Space0, ... in any case).
+bool IsLayoutBlockName(const char* name);
+
+// With the first group 0 after a layout block's head current: reads its
+// entities over without counting them, then its ENDBLK, and returns with
+// the group 0 after it current and looked up.
+void ReadOverLayoutBlock(ConversionState& cs);
+
+// With group 67 of an entity current: when its value is 1 and the entity
+// lies in the ENTITIES section, the entity's records go to the block file,
+// which is discarded at the end of the run, instead of the KRD file.
+void NoteEntitySpace(ConversionState& cs);
+
+// With a group current that the converter of a classic entity kind does not
+// track: keeps the entity's space (67), true colour (420) and line weight
+// (370) for ApplyModernAttributes.
+void NoteUntrackedGroup(ConversionState& cs);
+
+// The true colour and line weight that the current entity's groups gave, in
+// the attribute fields of its element: the colour as the nearest entry of
+// the colour table (a colour of the entity's own), and, when withWidth is
+// set and the element has no width, the line weight in millimetres.
+void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth);
+
+// The ENTITIES section: ConvertEntity for each entity, with the records of
+// paper-space entities discarded.
+void ConvertModelSpaceEntities(ConversionState& cs);
+
+// The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
+// ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.
+void ConvertModernEntity(ConversionState& cs);
+
+}  // namespace dxfkrd

@@ -1,0 +1,225 @@
+// Groups, attributes, coordinate systems and point lists of the converters
+// of later entity kinds.
+#include "entities/modern_entity.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "conversion/dxf_reader.h"
+#include "conversion/modern_sections.h"
+#include "entities/polyline_segment.h"
+#include "krd/attribute_mapping.h"
+#include "krd/krd_writer.h"
+
+namespace dxfkrd {
+
+namespace {
+
+constexpr int16_t kLayerCode = 8;
+constexpr int16_t kColourCode = 62;
+constexpr int16_t kTrueColourCode = 420;
+constexpr int16_t kLineTypeCode = 6;
+constexpr int16_t kLineWeightCode = 370;
+constexpr long kSegmentsPerElement = 2000;
+// Below this, both x and y of an extrusion count as 0 (arbitrary axis rule).
+constexpr double kArbitraryAxisLimit = 1.0 / 64.0;
+constexpr double kLineWeightUnit = 100.0;  // line weights are in 1/100 mm
+
+void Normalise(double v[3]) {
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length == 0.0) return;
+  for (int i = 0; i < 3; ++i) v[i] /= length;
+}
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+VertexRecord VertexOf(const ConversionState& cs, const ModernPoint& point) {
+  VertexRecord vertex;
+  vertex.x = PageX(cs, point.x);
+  vertex.y = PageY(cs, point.y);
+  vertex.bulge = static_cast<float>(point.bulge);
+  vertex.vertexMarks = point.bulge != 0.0 ? kVertexMarkBulge : 0;
+  return vertex;
+}
+
+void StartPath(ConversionState& cs, const AttributeFields& attributes, const VertexRecord& at) {
+  WriteElementHeader(cs, attributes, kElementPolyline);
+  WritePointRecord(cs, 0, kPointFirst, at.x, at.y);
+}
+
+}  // namespace
+
+bool NextEntityGroup(ConversionState& cs) {
+  ReadGroup(cs);
+  if (cs.conversionStatus != 0) return false;
+  if (cs.groupCode != 0) return true;
+  LookupKeyword(cs);
+  return false;
+}
+
+double GroupReal(ConversionState& cs) {
+  ParseRealValue(cs);
+  return cs.realValue;
+}
+
+int32_t GroupInteger(const ConversionState& cs) {
+  const char* p = cs.groupValue.data();
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
+  switch (cs.groupCode) {
+    case kLayerCode:
+      attributes.layerGiven = true;
+      attributes.layerNumber = FindLayer(cs, cs.groupValue.data());
+      return true;
+    case kColourCode:
+      ParseIntValue(cs);
+      attributes.colourGiven = true;
+      attributes.colourNumber = cs.intValue;
+      return true;
+    case kTrueColourCode:
+      attributes.trueColourGiven = true;
+      attributes.trueColour = static_cast<uint32_t>(GroupInteger(cs)) & 0xFFFFFFu;
+      return true;
+    case kLineTypeCode:
+      attributes.lineTypeGiven = true;
+      std::memcpy(attributes.lineType.data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+      return true;
+    case kLineWeightCode:
+      attributes.lineWeight = GroupInteger(cs);
+      return true;
+    case kEntitySpaceCode:
+      NoteEntitySpace(cs);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TakeExtrusionGroup(ConversionState& cs, Extrusion& extrusion) {
+  switch (cs.groupCode) {
+    case 210: extrusion.x = GroupReal(cs); return true;
+    case 220: extrusion.y = GroupReal(cs); return true;
+    case 230: extrusion.z = GroupReal(cs); return true;
+    default: return false;
+  }
+}
+
+int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour) {
+  const int red = static_cast<int>(trueColour >> 16 & 0xFF);
+  const int green = static_cast<int>(trueColour >> 8 & 0xFF);
+  const int blue = static_cast<int>(trueColour & 0xFF);
+  int16_t best = 1;
+  long bestDistance = -1;
+  for (int16_t n = 1; n < 16; ++n) {
+    const uint32_t c = cs.colourTable[static_cast<std::size_t>(n)];  // red + 256 green + 65536 blue
+    const long dr = static_cast<long>(c & 0xFF) - red;
+    const long dg = static_cast<long>(c >> 8 & 0xFF) - green;
+    const long db = static_cast<long>(c >> 16 & 0xFF) - blue;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = n;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernAttributes& attributes) {
+  EntityAttributes entity;
+  entity.layerNumber = attributes.layerGiven ? attributes.layerNumber : FindLayer(cs, "0");
+  entity.colourGiven = attributes.colourGiven || attributes.trueColourGiven;
+  entity.colourNumber =
+      attributes.trueColourGiven ? NearestColourNumber(cs, attributes.trueColour) : attributes.colourNumber;
+  entity.lineTypeGiven = attributes.lineTypeGiven;
+  entity.lineTypeName = attributes.lineType.data();
+  AttributeFields fields = ResolveAttributes(cs, entity);
+  if (attributes.lineWeight > 0) fields.lineWidth = attributes.lineWeight / kLineWeightUnit;
+  return fields;
+}
+
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y) {
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  double n[3] = {extrusion.x, extrusion.y, extrusion.z};
+  Normalise(n);
+  const double worldY[3] = {0.0, 1.0, 0.0};
+  const double worldZ[3] = {0.0, 0.0, 1.0};
+  double ax[3];
+  if (std::fabs(n[0]) < kArbitraryAxisLimit && std::fabs(n[1]) < kArbitraryAxisLimit) {
+    Cross(worldY, n, ax);
+  } else {
+    Cross(worldZ, n, ax);
+  }
+  Normalise(ax);
+  double ay[3];
+  Cross(n, ax, ay);
+  Normalise(ay);
+  const double ox = x;
+  const double oy = y;
+  x = ox * ax[0] + oy * ay[0];
+  y = ox * ax[1] + oy * ay[1];
+  return ax[0] * ay[1] - ax[1] * ay[0] < 0.0;
+}
+
+double DrawingTolerance(const ConversionState& cs) {
+  return cs.unitScale > 0.0 ? kChordToleranceMm / cs.unitScale : kChordToleranceMm;
+}
+
+bool WritePointOutline(ConversionState& cs, AttributeFields attributes, const std::vector<ModernPoint>& points) {
+  std::size_t count = points.size();
+  // The outline closes by itself: a last point on the first is left out.
+  if (count > 2 && points[count - 1].x == points[0].x && points[count - 1].y == points[0].y) --count;
+  if (count < 2) return false;
+  attributes.fillFlag = 1;
+  attributes.lineWidth = 0.0;
+  WriteElementHeader(cs, attributes, kElementFilledOutline);
+  for (std::size_t i = 0; i < count; ++i) {
+    WritePointRecord(cs, 0, i == 0 ? kPointFirst : kPointNext, PageX(cs, points[i].x), PageY(cs, points[i].y));
+  }
+  WriteEndRecord(cs, cs.outputFile);
+  return true;
+}
+
+bool WritePointPath(ConversionState& cs, const AttributeFields& attributes, const std::vector<ModernPoint>& points,
+                    bool closed) {
+  if (points.empty()) return false;
+  const VertexRecord first = VertexOf(cs, points[0]);
+  VertexRecord current = first;
+  long count = 0;
+  for (std::size_t i = 0; i < points.size() && cs.conversionStatus == 0; ++i) {
+    if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
+    if (i == 0) {
+      count = 1;
+      continue;
+    }
+    const VertexRecord start = current;
+    current = VertexOf(cs, points[i]);
+    WritePolylineSegment(cs, current, start.vertexMarks, start.bulge);
+    ++count;
+    if (count % kSegmentsPerElement == 0) WriteEndRecord(cs, cs.outputFile);
+  }
+  if (closed) {
+    if (count % kSegmentsPerElement == 0) StartPath(cs, attributes, current);
+    WritePolylineSegment(cs, first, current.vertexMarks, current.bulge);
+    WriteEndRecord(cs, cs.outputFile);
+    return true;
+  }
+  if (count == 1) WritePointRecord(cs, 0, kPointNext, first.x, first.y);
+  if (count % kSegmentsPerElement != 0) WriteEndRecord(cs, cs.outputFile);
+  return true;
+}
+
+}  // namespace dxfkrd

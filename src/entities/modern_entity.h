@@ -1,0 +1,86 @@
+// What the converters of later entity kinds share: reading their groups one
+// at a time, the attributes of later releases (layer, colour, true colour,
+// line type, line weight, space), the object coordinate system of planar
+// entities, and writing a list of points as a path or a filled outline.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "conversion/conversion_state.h"
+#include "krd/krd_records.h"
+
+namespace dxfkrd {
+
+// The largest distance on the page, in millimetres, between a curve and
+// the chords that stand for it.
+inline constexpr double kChordToleranceMm = 0.01;
+
+// An entity's attributes as its groups 8, 62, 420, 6 and 370 give them.
+struct ModernAttributes {
+  bool layerGiven = false;
+  int16_t layerNumber = 0;
+  bool colourGiven = false;
+  int16_t colourNumber = 0;
+  bool trueColourGiven = false;
+  uint32_t trueColour = 0;  // 0xRRGGBB
+  bool lineTypeGiven = false;
+  std::array<char, kLineBufferSize> lineType{};
+  int32_t lineWeight = -1;  // 1/100 mm; negative: by layer, by block, default
+};
+
+// The extrusion direction of a planar entity (groups 210, 220, 230).
+struct Extrusion {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 1.0;
+};
+
+// Reads the next group of the current entity. Returns false at the next
+// group 0 (then looked up) and after a reader error.
+bool NextEntityGroup(ConversionState& cs);
+
+// The current group's value as a real, and as a 32-bit integer (0 when it
+// has none; clamped to the 32-bit range).
+double GroupReal(ConversionState& cs);
+int32_t GroupInteger(const ConversionState& cs);
+
+// Takes the current group when it is one of the attribute groups (8, 62,
+// 420, 6, 370) or the space group 67; false for any other group.
+bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes);
+
+// Takes the current group when it is one of 210, 220, 230.
+bool TakeExtrusionGroup(ConversionState& cs, Extrusion& extrusion);
+
+// The element's attribute fields: layer, colour and line type as for every
+// entity; a true colour becomes the nearest entry of the colour table (it
+// counts as a given colour); a line weight of 0 or more becomes the line
+// width in millimetres.
+AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernAttributes& attributes);
+
+// The entry 1 to 15 of the colour table nearest to a true colour.
+int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
+
+// A point of an entity's object coordinate system in world coordinates (x
+// and y; the XY projection), by the arbitrary axis rule. Returns whether the
+// system is mirrored in the XY plane (then arcs turn the other way).
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y);
+
+// The chord tolerance in drawing units.
+double DrawingTolerance(const ConversionState& cs);
+
+// Drawing coordinates on the page.
+inline double PageX(const ConversionState& cs, double x) { return x * cs.unitScale + cs.offsetX; }
+inline double PageY(const ConversionState& cs, double y) { return y * cs.unitScale + cs.offsetY; }
+
+// Writes points given in drawing units as one filled outline (element kind
+// 13, fill flag 1, no record back to the first point), or as path elements
+// of straight segments (kind 12, at most 2000 segments each, the closing
+// segment last when closed). Fewer than two points write nothing and return
+// false.
+bool WritePointOutline(ConversionState& cs, AttributeFields attributes, const std::vector<ModernPoint>& points);
+bool WritePointPath(ConversionState& cs, const AttributeFields& attributes, const std::vector<ModernPoint>& points,
+                    bool closed);
+
+}  // namespace dxfkrd

@@ -1,0 +1,32 @@
+// One segment of a polyline path as records: shared by POLYLINE and the
+// polylines and curves of later releases, inline so that the vertex loop
+// of POLYLINE takes it without a call.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/conversion_state.h"
+#include "krd/krd_writer.h"
+
+namespace dxfkrd {
+
+// Bit 0 of VertexRecord::vertexMarks: a bulge was given.
+inline constexpr uint16_t kVertexMarkBulge = 0x01;
+
+// The records of one segment ending at target, shaped by the bulge of the
+// vertex where it begins: a bulge arc when a non-zero bulge was given, else
+// a straight line; to outputFile.
+inline void WritePolylineSegment(ConversionState& cs, const VertexRecord& target, uint16_t startMarks,
+                                 float startBulge) {
+  if ((startMarks & kVertexMarkBulge) == 0 || startBulge == 0.0f) {
+    WritePointRecord(cs, 0, kPointNext, target.x, target.y);
+    return;
+  }
+  WritePointRecord(cs, 0, kPointBulgeEnd, target.x, target.y);
+  const double b = startBulge;
+  cs.bulgeRecord.sense = b > 0.0 ? 1.0 : -1.0;
+  cs.bulgeRecord.centreOffset = (1.0 - b * b) / (4.0 * b);
+  WriteKrdRecord(cs, cs.bulgeRecord, cs.outputFile);
+}
+
+}  // namespace dxfkrd

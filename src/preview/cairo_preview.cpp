@@ -1,0 +1,460 @@
+// The cairo canvas and the writing of preview files.
+#include "preview/cairo_preview.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <strings.h>
+
+namespace dxfkrd {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kMmPerInch = 25.4;
+// A stroke path is handed to cairo once it holds this many steps, so that
+// cairo's path memory stays small on drawings of millions of lines.
+constexpr std::size_t kMaxPendingSteps = 20000;
+// Cap height of the stand-in font, as a share of its size, when the font
+// does not tell.
+constexpr double kFallbackCapHeight = 0.72;
+constexpr char kStandInFont[] = "sans-serif";
+// Glyphs larger than this (pixels a side, roughly) are filled as outlines.
+constexpr double kMaxGlyphBitmapPixels = 256.0;
+// What lies further than this outside the page is not handed to cairo
+// (mm, beyond the reach of the line width and its joins).
+constexpr double kCullMarginMm = 1.0;
+constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widths out
+
+
+// PNG pictures are compressed at this zlib level, with no row filter: for
+// line drawings they come out about as small as at the default level and
+// are written several times faster.
+constexpr int kPngCompressionLevel = 1;
+
+// Writes the image surface's pixels (xRGB words) as an RGB PNG to out;
+// false when libpng reports an error or a write fails. Only plain locals
+// live across the setjmp, as libpng's error return needs.
+bool WritePng(cairo_surface_t* image, std::FILE* out) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  auto* row = static_cast<png_bytep>(std::malloc(static_cast<std::size_t>(width) * 3));
+  if (info == nullptr || row == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::free(row);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kPngCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::free(row);
+  return std::ferror(out) == 0;
+}
+
+// Adds to box what one step of a path covers on the page, coming from the
+// page point `from`: a line's two ends, the whole circle of an arc; returns
+// the step's end on the page.
+PlanePoint AddStepBox(const PlacementTransform& t, PlanePoint from, const PathStep& step, PlaneBox& box) {
+  PlanePoint to;
+  transformPoint(to, step.to, t);
+  box.Add(to.x, to.y);
+  if (step.kind == PathStepKind::kMove) return to;
+  box.Add(from.x, from.y);
+  if (step.kind == PathStepKind::kArc) {
+    PlanePoint centre;
+    transformPoint(centre, step.centre, t);
+    double r = std::fabs(step.radius);
+    box.Add(centre.x, centre.y, r * std::hypot(t.xx, t.yx), r * std::hypot(t.xy, t.yy));
+  }
+  return to;
+}
+
+void SetColour(cairo_t* cr, uint32_t colour) {
+  cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                       ((colour >> 16) & 0xFF) / 255.0);
+}
+
+bool Usable(const cairo_matrix_t& m) {
+  double det = m.xx * m.yy - m.xy * m.yx;
+  return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
+         std::isfinite(m.x0) && std::isfinite(m.y0) && std::isfinite(det) && std::fabs(det) > 1e-200;
+}
+
+cairo_matrix_t MatrixOf(const PlacementTransform& t) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.xx, t.xy, t.yx, t.yy, t.tx, t.ty);
+  return m;
+}
+
+// Renders onto a cairo surface made at BeginPage; the surface's bytes go to
+// `out`.
+class CairoCanvas : public PreviewCanvas {
+ public:
+  CairoCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
+  ~CairoCanvas() override {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  }
+
+  bool BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) override;
+  void Stroke(const PreviewPath& path, const StrokeStyle& style) override;
+  void Fill(const PreviewPath& path, uint32_t colour) override;
+  void Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) override;
+  void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) override;
+  bool EndPage() override;
+  const std::string& error() const override { return error_; }
+
+ private:
+  enum class Pending { kNone, kStroke, kDots };
+
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* canvas = static_cast<CairoCanvas*>(closure);
+    if (std::fwrite(data, 1, length, canvas->out_) != length) return CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  // True when the box, grown by margin, lies wholly beside the page (an
+  // empty box of non-finite values too), so there is nothing to draw.
+  bool MayShow(const PlaneBox& box) const override { return !OffPage(box, kCullMarginMm); }
+  bool OffPage(const PlaneBox& box, double margin) const {
+    return !(box.left - margin <= halfWidth_ && box.right + margin >= -halfWidth_ &&
+             box.bottom - margin <= halfHeight_ && box.top + margin >= -halfHeight_);
+  }
+  static PlaneBox BoxOf(const PreviewPath& path);
+
+  // Sets the user space to the placement's coordinates; false when the
+  // placement squashes everything onto a line or a point.
+  bool UsePlacement(const PlacementTransform& placement);
+  // Adds the path to cairo's. With a breakMargin of 0 or more, a step that
+  // lies that far beside the page becomes a move: the line is broken
+  // where nobody sees it (for solid lines only; a break restarts dashes).
+  void AppendSteps(const PreviewPath& path, double breakMargin = -1.0);
+  void Flush();
+  bool Fail(const std::string& what) {
+    error_ = what;
+    return false;
+  }
+
+  const PreviewFileOptions& options_;
+  std::FILE* out_;
+  std::string error_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  cairo_matrix_t page_{};  // page millimetres (origin in the middle, y up) onto the surface
+  double capHeight_ = kFallbackCapHeight;
+  double halfWidth_ = 0.0;   // mm: the page reaches from -halfWidth_ to halfWidth_
+  double halfHeight_ = 0.0;
+  Pending pending_ = Pending::kNone;
+  StrokeStyle pendingStyle_;
+  uint32_t pendingColour_ = 0;
+  std::size_t pendingSteps_ = 0;
+};
+
+bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
+  double scale = kPointsPerMm;  // surface units per millimetre
+  switch (options_.format) {
+    case PreviewFormat::kPdf:
+      surface_ = cairo_pdf_surface_create_for_stream(Write, this, widthMm * kPointsPerMm, heightMm * kPointsPerMm);
+      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, std::string(title).c_str());
+      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "dxfkrd preview");
+      break;
+    case PreviewFormat::kSvg:
+      // One surface unit is one millimetre: the picture says width="...mm"
+      // and its viewBox counts in millimetres.
+      scale = 1.0;
+      surface_ = cairo_svg_surface_create_for_stream(Write, this, widthMm, heightMm);
+      cairo_svg_surface_set_document_unit(surface_, CAIRO_SVG_UNIT_MM);
+      break;
+    case PreviewFormat::kPng: {
+      scale = options_.widthPixels > 0 ? options_.widthPixels / widthMm : options_.dpi / kMmPerInch;
+      double pixelsWide = std::round(widthMm * scale);
+      double pixelsHigh = std::round(heightMm * scale);
+      if (!(pixelsWide <= kMaxPngSide) || !(pixelsHigh <= kMaxPngSide) || pixelsWide * pixelsHigh > kMaxPngPixels) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the picture would be %.0f x %.0f pixels; at most %d a side and %.0f in all can be drawn "
+                      "(choose a smaller --dpi or --width)",
+                      pixelsWide, pixelsHigh, kMaxPngSide, kMaxPngPixels);
+        return Fail(text);
+      }
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(pixelsWide)),
+                                            std::max(1, static_cast<int>(pixelsHigh)));
+      break;
+    }
+  }
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    return Fail(std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface_)));
+  }
+  cr_ = cairo_create(surface_);
+  halfWidth_ = widthMm / 2;
+  halfHeight_ = heightMm / 2;
+  cairo_matrix_init(&page_, scale, 0.0, 0.0, -scale, widthMm / 2 * scale, heightMm / 2 * scale);
+
+  SetColour(cr_, background);
+  cairo_paint(cr_);
+
+  cairo_font_options_t* fontOptions = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr_, fontOptions);
+  cairo_font_options_destroy(fontOptions);
+  cairo_select_font_face(cr_, kStandInFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  constexpr double kMeasureSize = 100.0;
+  cairo_set_font_size(cr_, kMeasureSize);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr_, "H", &extents);
+  if (extents.y_bearing < 0.0) capHeight_ = -extents.y_bearing / kMeasureSize;
+  return cairo_status(cr_) == CAIRO_STATUS_SUCCESS || Fail(cairo_status_to_string(cairo_status(cr_)));
+}
+
+bool CairoCanvas::UsePlacement(const PlacementTransform& placement) {
+  cairo_matrix_t local = MatrixOf(placement);
+  cairo_matrix_t combined;
+  cairo_matrix_multiply(&combined, &local, &page_);
+  if (!Usable(combined)) return false;
+  cairo_set_matrix(cr_, &combined);
+  return true;
+}
+
+void CairoCanvas::AppendSteps(const PreviewPath& path, double breakMargin) {
+  if (!UsePlacement(path.placement)) return;
+  PlanePoint at;
+  for (const PathStep& step : path.steps) {
+    PlaneBox box;
+    PlanePoint from = at;
+    at = AddStepBox(path.placement, from, step, box);
+    if (breakMargin >= 0.0 && step.kind != PathStepKind::kMove && OffPage(box, breakMargin)) {
+      cairo_move_to(cr_, step.to.x, step.to.y);
+      continue;
+    }
+    switch (step.kind) {
+      case PathStepKind::kMove:
+        cairo_move_to(cr_, step.to.x, step.to.y);
+        break;
+      case PathStepKind::kLine:
+        cairo_line_to(cr_, step.to.x, step.to.y);
+        break;
+      case PathStepKind::kArc:
+        if (step.counterClockwise) {
+          cairo_arc(cr_, step.centre.x, step.centre.y, step.radius, step.startAngle, step.endAngle);
+        } else {
+          cairo_arc_negative(cr_, step.centre.x, step.centre.y, step.radius, step.startAngle, step.endAngle);
+        }
+        break;
+    }
+  }
+  pendingSteps_ += path.steps.size();
+}
+
+void CairoCanvas::Flush() {
+  if (pending_ == Pending::kNone) return;
+  cairo_set_matrix(cr_, &page_);
+  if (pending_ == Pending::kStroke) {
+    SetColour(cr_, pendingStyle_.colour);
+    cairo_set_line_width(cr_, pendingStyle_.width);
+    bool hairline = pendingStyle_.width <= kHairlineWidthMm;
+    cairo_set_line_cap(cr_, hairline ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, hairline ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_dash(cr_, pendingStyle_.dashes.data(), static_cast<int>(pendingStyle_.dashCount), 0.0);
+    cairo_stroke(cr_);
+  } else {
+    SetColour(cr_, pendingColour_);
+    cairo_fill(cr_);
+  }
+  pending_ = Pending::kNone;
+  pendingSteps_ = 0;
+}
+
+PlaneBox CairoCanvas::BoxOf(const PreviewPath& path) {
+  PlaneBox box;
+  PlanePoint at;
+  for (const PathStep& step : path.steps) at = AddStepBox(path.placement, at, step, box);
+  return box;
+}
+
+void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
+  double margin = kCullMarginMm + kMiterReach * style.width;
+  if (OffPage(BoxOf(path), margin)) return;
+  if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps) {
+    Flush();
+    pending_ = Pending::kStroke;
+    pendingStyle_ = style;
+  }
+  AppendSteps(path, style.dashCount == 0 ? margin : -1.0);
+}
+
+void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
+  if (OffPage(BoxOf(path), kCullMarginMm)) return;
+  // Each outline on its own: outlines of opposite turn would cancel out
+  // where they overlap if they were filled as one path.
+  Flush();
+  AppendSteps(path);
+  cairo_set_matrix(cr_, &page_);
+  SetColour(cr_, colour);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr_);
+  pendingSteps_ = 0;
+}
+
+void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
+  PlanePoint onPage;
+  transformPoint(onPage, at, placement);
+  PlaneBox box;
+  box.Add(onPage.x, onPage.y);
+  if (OffPage(box, kCullMarginMm + kPointDotDiameterMm)) return;
+  if (pending_ != Pending::kDots || colour != pendingColour_ || pendingSteps_ > kMaxPendingSteps) {
+    Flush();
+    pending_ = Pending::kDots;
+    pendingColour_ = colour;
+  }
+  cairo_set_matrix(cr_, &page_);
+  cairo_new_sub_path(cr_);
+  cairo_arc(cr_, onPage.x, onPage.y, kPointDotDiameterMm / 2, 0.0, 2 * std::numbers::pi);
+  ++pendingSteps_;
+}
+
+void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
+  if (OffPage(TextBox(utf8.size()).Mapped(placement), kCullMarginMm)) return;
+  Flush();
+  // Glyphs are drawn with y down; the placement's glyph space has y up.
+  PlacementTransform flip;
+  flip.yy = -1.0;
+  PlacementTransform upright = ComposeTransforms(flip, placement);
+  if (!UsePlacement(upright)) return;
+  SetColour(cr_, colour);
+  cairo_set_font_size(cr_, 1.0 / capHeight_);
+  cairo_move_to(cr_, 0.0, 0.0);
+  std::string text(utf8);
+  // On a picture, large glyphs are filled as outlines: cairo would render
+  // each into a bitmap of its size first.
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cr_, &toDevice);
+  double glyphPixels = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx)) / capHeight_;
+  if (options_.format == PreviewFormat::kPng && !(glyphPixels <= kMaxGlyphBitmapPixels)) {
+    cairo_text_path(cr_, text.c_str());
+    cairo_fill(cr_);
+  } else {
+    cairo_show_text(cr_, text.c_str());
+  }
+  cairo_new_path(cr_);
+}
+
+bool CairoCanvas::EndPage() {
+  Flush();
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    return Fail(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr_)));
+  }
+  cairo_destroy(cr_);
+  cr_ = nullptr;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  if (options_.format == PreviewFormat::kPng) {
+    if (!WritePng(surface_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
+  } else {
+    cairo_surface_finish(surface_);
+    status = cairo_surface_status(surface_);
+  }
+  if (status != CAIRO_STATUS_SUCCESS) return Fail(std::string("cannot write the picture: ") + cairo_status_to_string(status));
+  return true;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
+  std::size_t n = std::strlen(ending);
+  return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+}
+
+// A new file beside path, readable as a new file would be (the umask
+// applies), that no other run uses.
+int CreateFileBeside(const std::string& path, std::string& created) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool PreviewFormatOf(const std::string& path, PreviewFormat& format) {
+  if (EndsWithIgnoringCase(path, ".pdf")) {
+    format = PreviewFormat::kPdf;
+  } else if (EndsWithIgnoringCase(path, ".svg")) {
+    format = PreviewFormat::kSvg;
+  } else if (EndsWithIgnoringCase(path, ".png")) {
+    format = PreviewFormat::kPng;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& outputPath,
+                               const PreviewFileOptions& options) {
+  PreviewReport report;
+  std::string partPath;
+  int fd = CreateFileBeside(outputPath, partPath);
+  if (fd < 0) {
+    report.error = "cannot create " + outputPath + ": " + std::strerror(errno);
+    return report;
+  }
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (out == nullptr) {
+    ::close(fd);
+    ::unlink(partPath.c_str());
+    report.error = "cannot create " + outputPath + ": " + std::strerror(errno);
+    return report;
+  }
+  {
+    CairoCanvas canvas(options, out);
+    report = DrawKrdPreview(krdPath, canvas, options.draw);
+  }
+  bool written = std::fclose(out) == 0;
+  if (report.ok && !written) {
+    report.ok = false;
+    report.error = "cannot write " + outputPath + ": " + std::strerror(errno);
+  }
+  if (!report.ok) {
+    ::unlink(partPath.c_str());
+    return report;
+  }
+  if (std::rename(partPath.c_str(), outputPath.c_str()) != 0) {
+    int error = errno;
+    ::unlink(partPath.c_str());
+    report.ok = false;
+    report.error = "cannot write " + outputPath + ": " + std::strerror(error);
+  }
+  return report;
+}
+
+}  // namespace dxfkrd

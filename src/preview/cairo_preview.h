@@ -1,0 +1,39 @@
+// Preview files: a KRD drawing rendered by cairo into a PDF page of the
+// drawing's paper size (printing it at 100 % gives the drawing at its scale),
+// an SVG picture measured in millimetres, or a PNG picture. One drawing code
+// serves all three; only the cairo surface differs.
+#pragma once
+
+#include <string>
+
+#include "preview/krd_preview.h"
+
+namespace dxfkrd {
+
+enum class PreviewFormat { kPdf, kSvg, kPng };
+
+inline constexpr double kDefaultPreviewDpi = 96.0;
+// Sizes a PNG picture may have: each side 1 to kMaxPngSide pixels, and at
+// most kMaxPngPixels in all (four bytes each while it is drawn).
+inline constexpr int kMaxPngSide = 16384;
+inline constexpr double kMaxPngPixels = 64.0 * 1024 * 1024;
+inline constexpr double kMaxPreviewDpi = 2400.0;
+
+// The format named by the extension of path (.pdf, .svg, .png, any case);
+// false when it names none of them.
+bool PreviewFormatOf(const std::string& path, PreviewFormat& format);
+
+struct PreviewFileOptions {
+  PreviewFormat format = PreviewFormat::kPng;
+  double dpi = kDefaultPreviewDpi;  // PNG only
+  int widthPixels = 0;              // PNG only; when > 0 it sets the scale instead of dpi
+  PreviewDrawOptions draw;
+};
+
+// Draws the KRD file krdPath into outputPath. The picture is written to a
+// new file beside outputPath and renamed over it only when the drawing is
+// complete, so a failure leaves an existing outputPath as it was.
+PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& outputPath,
+                               const PreviewFileOptions& options);
+
+}  // namespace dxfkrd

@@ -1,0 +1,833 @@
+// Reading a KRD file record by record and drawing its elements.
+#include "preview/krd_preview.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string_view>
+#include <unordered_map>
+
+#include "krd/cp1252.h"
+#include "krd/krd_reader.h"
+#include "krd/little_endian.h"
+
+namespace dxfkrd {
+
+namespace {
+
+// The element list is read in pieces of this size (a record is < 64 KiB).
+constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
+// Lists inside the block list nest at most this deep (as the dump reads them).
+constexpr int kMaxListDepth = 64;
+// The warning names at most this many missing blocks.
+constexpr std::size_t kMaxNamesListed = 10;
+
+// Everything that can stop the drawing: the file's faults and the canvas's.
+struct Failure {
+  PreviewReport& report;
+
+  bool Malformed(std::size_t at, const std::string& what) {
+    report.ok = false;
+    report.malformed = true;
+    report.offset = at;
+    report.error = what;
+    return false;
+  }
+};
+
+std::string TruncatedText(const char* what, std::size_t needed, std::size_t left) {
+  char text[160];
+  std::snprintf(text, sizeof text, "truncated %s: %zu bytes needed, %zu left", what, needed, left);
+  return text;
+}
+
+// Records of the file from a given offset on, read through a buffer. A view
+// it hands out stays valid until the next call.
+class FileRecordStream {
+ public:
+  FileRecordStream(std::FILE* file, std::size_t fileSize, std::size_t start, Failure& failure)
+      : file_(file), fileSize_(fileSize), bufferStart_(start), failure_(failure),
+        buffer_(new uint8_t[kStreamBufferSize]) {}
+
+  std::size_t position() const { return bufferStart_ + pos_; }
+  std::size_t remaining() const { return fileSize_ - position(); }
+
+  bool Next(KrdRecordView& record) {
+    if (!Have(4, "record frame")) return false;
+    record.offset = position();
+    record.length = GetU16(buffer_.get() + pos_);
+    record.kind = GetU16(buffer_.get() + pos_ + 2);
+    if (record.length < 4) {
+      return failure_.Malformed(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+    }
+    if (!Have(record.length, "record")) return false;
+    record.data = buffer_.get() + pos_;
+    pos_ += record.length;
+    return true;
+  }
+
+ private:
+  // Makes n bytes from the current position available in the buffer.
+  bool Have(std::size_t n, const char* what) {
+    if (end_ - pos_ >= n) return true;
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    bufferStart_ += pos_;
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      std::size_t got = std::fread(buffer_.get() + end_, 1, kStreamBufferSize - end_, file_);
+      if (got == 0) break;
+      end_ += got;
+    }
+    if (end_ >= n) return true;
+    if (std::ferror(file_)) return failure_.Malformed(position(), "the file cannot be read here");
+    return failure_.Malformed(position(), TruncatedText(what, n, end_));
+  }
+
+  std::FILE* file_;
+  std::size_t fileSize_;
+  std::size_t bufferStart_;  // file offset of buffer_[0]
+  Failure& failure_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Records of a list kept in memory. Its structure was checked when it was
+// read, so it cannot fail; it still stops at its end.
+class MemoryRecordCursor {
+ public:
+  MemoryRecordCursor(const std::vector<uint8_t>& bytes, std::size_t begin, std::size_t end)
+      : bytes_(bytes), pos_(begin), end_(end) {}
+
+  bool Next(KrdRecordView& record) {
+    if (end_ - pos_ < 4) return false;
+    record.length = GetU16(bytes_.data() + pos_);
+    record.kind = GetU16(bytes_.data() + pos_ + 2);
+    record.data = bytes_.data() + pos_;
+    record.offset = pos_;
+    pos_ += record.length;
+    return true;
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  std::size_t pos_;
+  std::size_t end_;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// One group of the block list: its elements, end record included, as a
+// range of the kept block bytes.
+struct BlockEntry {
+  std::string name;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The extent of a block's drawing in its own coordinates, found when a
+// reference first needs it. A block is never left out whole when its
+// drawing holds anything the drawing would report (a reference to itself
+// or to a missing block, records of unknown kinds).
+struct BlockBounds {
+  enum State : uint8_t { kUnknown, kMeasuring, kKnown, kAlwaysDrawn };
+  State state = kUnknown;
+  PlaneBox box;
+};
+
+// What a list's elements take from the reference they are drawn through
+// when they do not carry it themselves.
+struct DrawContext {
+  PlacementTransform placement;  // the list's coordinates onto the page
+  bool throughReference = false;
+  uint32_t colour = 0;
+  int16_t lineType = 0;
+  int16_t layer = 0;
+  int depth = 0;
+};
+
+std::string_view FieldView(const KrdRecordView& record, std::size_t at, std::size_t size) {
+  if (at >= record.length) return {};
+  if (at + size > record.length) size = record.length - at;
+  const char* p = reinterpret_cast<const char*>(record.data + at);
+  return std::string_view(p, strnlen(p, size));
+}
+
+PlanePoint PointAt(const KrdRecordView& record) { return PlanePoint{record.F64(4), record.F64(12)}; }
+
+// A move or a straight line to a point.
+PathStep StraightStep(PathStepKind kind, PlanePoint to) {
+  PathStep step;
+  step.kind = kind;
+  step.to = to;
+  return step;
+}
+
+bool IsKnownElementKind(int16_t kind) {
+  return kind == kElementLine || kind == kElementMeshColumns || kind == kElementCircle || kind == kElementArc ||
+         kind == kElementPolyline || kind == kElementFilledOutline || kind == kElementText || kind == kElementPoint;
+}
+
+// How much t enlarges a length at most.
+double ScaleOf(const PlacementTransform& t) { return std::sqrt(t.xx * t.xx + t.xy * t.xy + t.yx * t.yx + t.yy * t.yy); }
+
+bool Finite(PlanePoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+class PreviewDrawer {
+ public:
+  PreviewDrawer(PreviewCanvas& canvas, const PreviewDrawOptions& options, PreviewReport& report)
+      : canvas_(canvas), options_(options), report_(report), failure_{report} {}
+
+  PreviewReport& Run(const std::string& path);
+
+ private:
+  bool ReadTables(std::FILE* file, std::size_t fileSize, std::size_t& tablesEnd);
+  bool ReadBlockList(FileRecordStream& stream);
+  bool KeepList(FileRecordStream& stream, bool elements, int depth);
+  bool KeepRecord(const KrdRecordView& record);
+
+  template <typename Source>
+  bool DrawList(Source& source, const DrawContext& context);
+  template <typename Source>
+  bool SkipList(Source& source);
+  template <typename Source>
+  bool DrawElement(Source& source, const KrdRecordView& header, const DrawContext& context);
+  void DrawReference(std::string_view name, const PlacementTransform& placement, const AttributeFields& attributes,
+                     const DrawContext& context);
+
+  bool BlockBox(std::size_t index, int depth, PlaneBox& box);
+  // Maps the glyph space of the stand-in font into that of the standard
+  // font, whose width calibration the texts' transforms hold.
+  PlacementTransform GlyphScale() const {
+    double factor = options_.fontWidthFactor > 0.0 && std::isfinite(options_.fontWidthFactor)
+                        ? options_.fontWidthFactor
+                        : 1.0;
+    PlacementTransform glyphs;
+    scaleTransform(glyphs, 1.0 / factor, 1.0);
+    return glyphs;
+  }
+  bool LayerShown(int16_t layer, bool frozenOnly) const;
+  StrokeStyle StyleOf(uint32_t colour, int16_t lineType, double width) const;
+  void AddBulgeArc(PlanePoint from, PlanePoint to, double sense, double centreOffset);
+  void AddArc(PlanePoint centre, double radius, double startAngle, double endAngle, bool counterClockwise);
+
+  PreviewCanvas& canvas_;
+  const PreviewDrawOptions& options_;
+  PreviewReport& report_;
+  Failure failure_;
+  KrdFile tables_;
+  std::vector<StrokeStyle> lineTypeDashes_;  // per line type number - 1: only the dashes
+  std::vector<uint8_t> blockBytes_;
+  std::vector<BlockEntry> blocks_;
+  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> blockIndex_;
+  std::vector<bool> blockActive_;
+  std::vector<bool> blockReported_;
+  std::vector<BlockBounds> blockBounds_;
+  std::unordered_map<std::string, bool, StringHash, std::equal_to<>> missingSeen_;
+  uint64_t referencedElements_ = 0;
+  PreviewPath path_;  // reused for every element
+  PlanePoint current_;
+};
+
+bool PreviewDrawer::ReadTables(std::FILE* file, std::size_t fileSize, std::size_t& tablesEnd) {
+  std::vector<uint8_t> prefix(std::min(fileSize, kKrdMaxTablesSize));
+  if (std::fread(prefix.data(), 1, prefix.size(), file) != prefix.size()) {
+    return failure_.Malformed(0, "the file cannot be read");
+  }
+  KrdReadResult result = ParseKrdTables(std::move(prefix), tables_, tablesEnd);
+  if (!result.ok) return failure_.Malformed(result.offset, result.error);
+  tables_.bytes.clear();
+  tables_.bytes.shrink_to_fit();
+  for (const KrdLineType& lineType : tables_.lineTypes) {
+    StrokeStyle dashes;
+    int pairs = std::clamp<int>(lineType.pairs, 0, kMaxDashLengths / 2);
+    double total = 0.0;
+    for (int i = 0; i < 2 * pairs; ++i) {
+      dashes.dashes[i] = std::max(0, static_cast<int>(lineType.lengths[i])) / 100.0;
+      total += dashes.dashes[i];
+    }
+    dashes.dashCount = total > 0.0 ? 2 * pairs : 0;  // a pattern of nothing but zeros is solid
+    lineTypeDashes_.push_back(dashes);
+  }
+  return std::fseek(file, static_cast<long>(tablesEnd), SEEK_SET) == 0 ||
+         failure_.Malformed(tablesEnd, "the file cannot be read here");
+}
+
+bool PreviewDrawer::KeepRecord(const KrdRecordView& record) {
+  blockBytes_.insert(blockBytes_.end(), record.data, record.data + record.length);
+  return true;
+}
+
+// Copies one list of the block list into memory, checking its structure as
+// the KRD reader does: elements and references own a list, a group two.
+bool PreviewDrawer::KeepList(FileRecordStream& stream, bool elements, int depth) {
+  if (depth > kMaxListDepth) return failure_.Malformed(stream.position(), "lists nested too deeply");
+  for (;;) {
+    KrdRecordView record;
+    if (!stream.Next(record)) return false;
+    KeepRecord(record);
+    if (record.kind == kKindEnd) return true;
+    if (!elements) continue;
+    if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
+      if (!KeepList(stream, false, depth + 1)) return false;
+    } else if (record.kind == kKindGroupHeader) {
+      if (!KeepList(stream, false, depth + 1) || !KeepList(stream, true, depth + 1)) return false;
+    }
+  }
+}
+
+bool PreviewDrawer::ReadBlockList(FileRecordStream& stream) {
+  for (;;) {
+    KrdRecordView record;
+    if (!stream.Next(record)) return false;
+    if (record.kind == kKindEnd) break;
+    if (record.kind != kKindGroupHeader) {
+      ++report_.unknownRecords;
+      continue;
+    }
+    BlockEntry block;
+    block.name = std::string(FieldView(record, 30, kBlockNameSize));
+    std::size_t attributesStart = blockBytes_.size();
+    if (!KeepList(stream, false, 1)) return false;
+    blockBytes_.resize(attributesStart);  // attribute definitions are not drawn
+    block.begin = blockBytes_.size();
+    if (!KeepList(stream, true, 1)) return false;
+    block.end = blockBytes_.size();
+    blockIndex_.try_emplace(block.name, blocks_.size());
+    blocks_.push_back(std::move(block));
+  }
+  KrdRecordView second;
+  if (!stream.Next(second)) return false;
+  if (second.kind != kKindEnd) {
+    return failure_.Malformed(second.offset, "the block list is not closed by two end records");
+  }
+  blockBytes_.shrink_to_fit();
+  blockActive_.assign(blocks_.size(), false);
+  blockReported_.assign(blocks_.size(), false);
+  blockBounds_.assign(blocks_.size(), BlockBounds{});
+  return true;
+}
+
+bool PreviewDrawer::LayerShown(int16_t layer, bool frozenOnly) const {
+  if (layer < 1 || static_cast<std::size_t>(layer) > tables_.layers.size()) return true;
+  const KrdLayer& record = tables_.layers[layer - 1];
+  if (record.frozen != 0) return false;
+  return frozenOnly || record.visible != 0;
+}
+
+StrokeStyle PreviewDrawer::StyleOf(uint32_t colour, int16_t lineType, double width) const {
+  StrokeStyle style;
+  if (lineType >= 1 && static_cast<std::size_t>(lineType) <= lineTypeDashes_.size()) {
+    style = lineTypeDashes_[lineType - 1];
+  }
+  style.colour = colour & 0xFFFFFF;
+  style.width = width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm;
+  return style;
+}
+
+void PreviewDrawer::AddArc(PlanePoint centre, double radius, double startAngle, double endAngle,
+                           bool counterClockwise) {
+  PathStep step;
+  step.kind = PathStepKind::kArc;
+  step.centre = centre;
+  step.radius = radius;
+  step.startAngle = startAngle;
+  step.endAngle = endAngle;
+  step.counterClockwise = counterClockwise;
+  step.to = PlanePoint{centre.x + radius * std::cos(endAngle), centre.y + radius * std::sin(endAngle)};
+  path_.steps.push_back(step);
+  current_ = step.to;
+}
+
+// The arc of a bulge from `from` to `to`: its centre lies centreOffset chord
+// lengths to the left of the chord's middle (to the right when negative), and
+// it turns counter-clockwise for a positive sense.
+void PreviewDrawer::AddBulgeArc(PlanePoint from, PlanePoint to, double sense, double centreOffset) {
+  double dx = to.x - from.x;
+  double dy = to.y - from.y;
+  if ((dx == 0.0 && dy == 0.0) || !std::isfinite(centreOffset)) {
+    path_.steps.push_back(StraightStep(PathStepKind::kLine, to));
+    current_ = to;
+    return;
+  }
+  PlanePoint centre{(from.x + to.x) / 2 - centreOffset * dy, (from.y + to.y) / 2 + centreOffset * dx};
+  double radius = std::hypot(from.x - centre.x, from.y - centre.y);
+  if (!(radius * ScaleOf(path_.placement) <= kMaxArcRadiusMm)) {  // a bulge that close to 0 is straight
+    path_.steps.push_back(StraightStep(PathStepKind::kLine, to));
+    current_ = to;
+    return;
+  }
+  AddArc(centre, radius, std::atan2(from.y - centre.y, from.x - centre.x),
+         std::atan2(to.y - centre.y, to.x - centre.x), sense > 0.0);
+  path_.steps.back().to = to;
+  current_ = to;
+}
+
+// The box of block index's drawing, lines' widths included, through nested
+// references; false when the block is to be drawn in any case.
+bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
+  BlockBounds& bounds = blockBounds_[index];
+  if (bounds.state == BlockBounds::kKnown) {
+    box = bounds.box;
+    return true;
+  }
+  if (bounds.state != BlockBounds::kUnknown || depth >= kMaxReferenceDepth) return false;
+  bounds.state = BlockBounds::kMeasuring;
+  PlaneBox measured;
+  bool regular = true;
+  enum class In { kList, kElement, kAttributes } in = In::kList;
+  double reach = 0.0;
+  PlanePoint last, centre, bulgeEnd;
+  std::size_t textBytes = 0;
+  MemoryRecordCursor cursor(blockBytes_, blocks_[index].begin, blocks_[index].end);
+  KrdRecordView record;
+  while (regular && cursor.Next(record)) {
+    if (record.kind == kKindEnd) {
+      if (in == In::kList) break;
+      in = In::kList;
+      continue;
+    }
+    if (in == In::kAttributes) continue;
+    if (in == In::kList) {
+      if (record.kind == kKindElementHeader) {
+        regular = IsKnownElementKind(record.I16(30));
+        double width = AttributesOf(record).lineWidth;
+        reach = 5.0 * (width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm);
+        in = In::kElement;
+      } else if (record.kind == kKindGroupReference) {
+        auto found = blockIndex_.find(FieldView(record, 94, kBlockNameSize));
+        PlaneBox nested;
+        regular = found != blockIndex_.end() && BlockBox(found->second, depth + 1, nested);
+        if (regular && nested.left <= nested.right) {
+          PlaneBox mapped = nested.Mapped(TransformAt(record, 158));
+          measured.Add(mapped.left, mapped.bottom);
+          measured.Add(mapped.right, mapped.top);
+        }
+        in = In::kAttributes;
+      } else {
+        regular = record.kind == kKindAttribute;
+      }
+      continue;
+    }
+    PlanePoint p = PointAt(record);
+    bool point = record.length == kPointRecordSize;
+    switch (record.kind) {
+      case kPointFirst:
+      case kPointNext:
+      case kPointArcEnd:
+      case kPointBulgeEnd:
+      case kPointSingle:
+        regular = point;
+        (record.kind == kPointBulgeEnd ? bulgeEnd : last) = p;
+        measured.Add(p.x, p.y, reach, reach);
+        break;
+      case kPointCentre:
+        regular = point;
+        centre = p;
+        break;
+      case kPointRadius: {
+        regular = point;
+        double r = std::hypot(p.x - centre.x, p.y - centre.y) + reach;
+        measured.Add(centre.x, centre.y, r, r);
+        break;
+      }
+      case kKindBulge: {
+        // The arc lies inside its whole circle, whose centre and radius
+        // follow from the chord and the centre offset.
+        double k = record.F64(12), dx = bulgeEnd.x - last.x, dy = bulgeEnd.y - last.y;
+        PlanePoint c{(last.x + bulgeEnd.x) / 2 - k * dy, (last.y + bulgeEnd.y) / 2 + k * dx};
+        double r = std::hypot(last.x - c.x, last.y - c.y) + reach;
+        measured.Add(c.x, c.y, r, r);
+        last = bulgeEnd;
+        break;
+      }
+      case kKindText:
+        textBytes = FieldView(record, 4, record.length - 4).size();
+        break;
+      case kKindTextFormat: {
+        PlaneBox text = TextBox(textBytes).Mapped(ComposeTransforms(GlyphScale(), TransformAt(record, 94)));
+        measured.Add(text.left, text.bottom);
+        measured.Add(text.right, text.top);
+        break;
+      }
+      case kKindArcSense:
+        break;
+      default:
+        regular = false;
+        break;
+    }
+  }
+  if (!regular || !std::isfinite(measured.left + measured.right + measured.bottom + measured.top)) {
+    bool empty = regular && measured.left == INFINITY && measured.right == -INFINITY;
+    bounds.state = empty ? BlockBounds::kKnown : BlockBounds::kAlwaysDrawn;
+    box = measured;
+    return empty;
+  }
+  bounds.state = BlockBounds::kKnown;
+  bounds.box = measured;
+  box = measured;
+  return true;
+}
+
+template <typename Source>
+bool PreviewDrawer::SkipList(Source& source) {
+  for (;;) {
+    KrdRecordView record;
+    if (!source.Next(record)) return false;
+    if (record.kind == kKindEnd) return true;
+  }
+}
+
+template <typename Source>
+bool PreviewDrawer::DrawList(Source& source, const DrawContext& context) {
+  for (;;) {
+    KrdRecordView record;
+    if (!source.Next(record)) return false;
+    switch (record.kind) {
+      case kKindEnd:
+        return true;
+      case kKindElementHeader:
+        if (!DrawElement(source, record, context)) return false;
+        break;
+      case kKindGroupReference: {
+        // The view does not outlive the next record: take what is needed.
+        std::string name(FieldView(record, 94, kBlockNameSize));
+        PlacementTransform placement = TransformAt(record, 158);
+        AttributeFields attributes = AttributesOf(record);
+        if (!SkipList(source)) return false;  // attribute values have no place to be drawn
+        DrawReference(name, placement, attributes, context);
+        break;
+      }
+      case kKindGroupHeader:  // a group definition outside the block list
+        ++report_.unknownRecords;
+        if (!SkipList(source) || !SkipList(source)) return false;
+        break;
+      case kKindAttribute:  // attribute definitions and values are not drawn
+        break;
+      default:
+        ++report_.unknownRecords;
+        break;
+    }
+  }
+}
+
+template <typename Source>
+bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, const DrawContext& context) {
+  int16_t kind = header.I16(30);
+  AttributeFields own = AttributesOf(header);
+  bool inherits = context.throughReference;
+  uint32_t colour = inherits && (own.attributeFlags & kOwnColourFlags) == 0 ? context.colour : own.colour1;
+  int16_t lineType = inherits && (own.attributeFlags & kOwnLineTypeFlag) == 0 ? context.lineType : own.lineTypeNumber;
+  int16_t layer = inherits && (own.attributeFlags & kOwnLayerFlag) == 0 ? context.layer : own.layerNumber;
+
+  bool known = IsKnownElementKind(kind);
+  if (!known) ++report_.unknownElements;
+  if (inherits) ++referencedElements_;
+  bool budgetLeft = !inherits || referencedElements_ <= options_.referenceBudget;
+  if (!budgetLeft) report_.elementLimitReached = true;
+  bool draw = known && budgetLeft && LayerShown(layer, false);
+
+  path_.steps.clear();
+  path_.placement = context.placement;
+  bool haveCentre = false, haveRadius = false, bulgePending = false;
+  int arcEnds = 0;
+  PlanePoint centre, radiusPoint, arcStart, arcEnd, bulgeFrom, bulgeTo, single;
+  bool haveSingle = false;
+  double sense = 1.0;
+  std::string text;
+  bool haveText = false;
+  PlacementTransform textPlacement;
+  bool havePlacement = false;
+
+  for (;;) {
+    KrdRecordView record;
+    if (!source.Next(record)) return false;
+    if (record.kind == kKindEnd) break;
+    if (!draw) continue;
+    bool point = record.length == kPointRecordSize;
+    if (bulgePending && record.kind != kKindBulge) {  // an arc end without its bulge: straight
+      path_.steps.push_back(StraightStep(PathStepKind::kLine, bulgeTo));
+      current_ = bulgeTo;
+      bulgePending = false;
+    }
+    switch (record.kind) {
+      case kPointFirst:
+        if (!point) break;
+        current_ = PointAt(record);
+        path_.steps.push_back(StraightStep(PathStepKind::kMove, current_));
+        break;
+      case kPointNext:
+        if (!point) break;
+        current_ = PointAt(record);
+        path_.steps.push_back(StraightStep(path_.steps.empty() ? PathStepKind::kMove : PathStepKind::kLine, current_));
+        break;
+      case kPointBulgeEnd:
+        if (!point) break;
+        bulgeFrom = current_;
+        bulgeTo = PointAt(record);
+        bulgePending = !path_.steps.empty();
+        if (!bulgePending) {
+          current_ = bulgeTo;
+          path_.steps.push_back(StraightStep(PathStepKind::kMove, current_));
+        }
+        break;
+      case kKindBulge:
+        if (!bulgePending) {
+          ++report_.unknownRecords;
+          break;
+        }
+        AddBulgeArc(bulgeFrom, bulgeTo, record.F64(4), record.F64(12));
+        bulgePending = false;
+        break;
+      case kPointCentre:
+        if (!point) break;
+        centre = PointAt(record);
+        haveCentre = true;
+        break;
+      case kPointRadius:
+        if (!point) break;
+        radiusPoint = PointAt(record);
+        haveRadius = true;
+        break;
+      case kPointArcEnd:
+        if (!point) break;
+        (arcEnds == 0 ? arcStart : arcEnd) = PointAt(record);
+        ++arcEnds;
+        break;
+      case kPointSingle:
+        if (!point) break;
+        single = PointAt(record);
+        haveSingle = true;
+        break;
+      case kKindArcSense:
+        sense = record.F64(4);
+        break;
+      case kKindText:
+        text = Cp1252ToUtf8(FieldView(record, 4, record.length - 4));
+        haveText = true;
+        break;
+      case kKindTextFormat:
+        textPlacement = TransformAt(record, 94);
+        havePlacement = record.length >= kTextFormatRecordSize;
+        break;
+      default:
+        ++report_.unknownRecords;
+        break;
+    }
+  }
+  if (bulgePending) path_.steps.push_back(StraightStep(PathStepKind::kLine, bulgeTo));
+  if (!draw) return true;
+  ++report_.elementsDrawn;
+
+  switch (kind) {
+    case kElementCircle:
+    case kElementArc: {
+      if (!haveCentre || !haveRadius) return true;
+      double radius = std::hypot(radiusPoint.x - centre.x, radiusPoint.y - centre.y);
+      if (!(radius > 0.0) || !std::isfinite(radius) || !Finite(centre)) return true;
+      if (!(radius * ScaleOf(context.placement) <= kMaxArcRadiusMm)) {
+        ++report_.oversizedArcs;
+        return true;
+      }
+      path_.steps.clear();
+      if (kind == kElementCircle) {
+        path_.steps.push_back(StraightStep(PathStepKind::kMove, PlanePoint{centre.x + radius, centre.y}));
+        AddArc(centre, radius, 0.0, 2 * std::numbers::pi, true);
+      } else {
+        if (arcEnds < 2 || !Finite(arcStart) || !Finite(arcEnd)) return true;
+        double startAngle = std::atan2(arcStart.y - centre.y, arcStart.x - centre.x);
+        double endAngle = std::atan2(arcEnd.y - centre.y, arcEnd.x - centre.x);
+        path_.steps.push_back(StraightStep(PathStepKind::kMove, PlanePoint{centre.x + radius * std::cos(startAngle),
+                                                                       centre.y + radius * std::sin(startAngle)}));
+        AddArc(centre, radius, startAngle, endAngle, sense > 0.0);
+      }
+      canvas_.Stroke(path_, StyleOf(colour, lineType, own.lineWidth));
+      return true;
+    }
+    case kElementPoint:
+      if (haveSingle && Finite(single)) canvas_.Dot(context.placement, single, colour & 0xFFFFFF);
+      return true;
+    case kElementText: {
+      if (!haveText || !havePlacement || text.empty()) return true;
+      PlacementTransform onPage = ComposeTransforms(ComposeTransforms(GlyphScale(), textPlacement), context.placement);
+      canvas_.Text(text, onPage, colour & 0xFFFFFF);
+      return true;
+    }
+    default:
+      if (path_.steps.empty()) return true;
+      for (const PathStep& step : path_.steps) {
+        if (!Finite(step.to)) return true;
+      }
+      if (kind == kElementFilledOutline || own.fillFlag == 1) {
+        canvas_.Fill(path_, colour & 0xFFFFFF);
+      } else {
+        canvas_.Stroke(path_, StyleOf(colour, lineType, own.lineWidth));
+      }
+      return true;
+  }
+}
+
+void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransform& placement,
+                                  const AttributeFields& attributes, const DrawContext& context) {
+  bool inherits = context.throughReference;
+  int16_t layer = inherits && (attributes.attributeFlags & kOwnLayerFlag) == 0 ? context.layer
+                                                                                 : attributes.layerNumber;
+  if (inherits) ++referencedElements_;  // references inside blocks count, or empty ones could nest without end
+  auto found = blockIndex_.find(name);
+  if (found == blockIndex_.end()) {
+    ++report_.missingReferences;
+    if (missingSeen_.try_emplace(std::string(name), true).second) {
+      report_.missingBlocks.push_back(Cp1252ToUtf8(name));
+    }
+    return;
+  }
+  if (!LayerShown(layer, true)) return;  // a reference on a frozen layer shows nothing
+  std::size_t index = found->second;
+  if (blockActive_[index]) {
+    if (!blockReported_[index]) {
+      blockReported_[index] = true;
+      report_.selfReferringBlocks.push_back(Cp1252ToUtf8(name));
+    }
+    return;
+  }
+  if (context.depth >= kMaxReferenceDepth) {
+    report_.depthLimitReached = true;
+    return;
+  }
+  if (referencedElements_ > options_.referenceBudget) {
+    report_.elementLimitReached = true;
+    return;
+  }
+  DrawContext inner;
+  inner.placement = ComposeTransforms(placement, context.placement);
+  PlaneBox blockBox;
+  if (BlockBox(index, 0, blockBox) && !canvas_.MayShow(blockBox.Mapped(inner.placement))) return;
+  inner.throughReference = true;
+  inner.colour = inherits && (attributes.attributeFlags & kOwnColourFlags) == 0 ? context.colour
+                                                                                 : attributes.colour1;
+  inner.lineType = inherits && (attributes.attributeFlags & kOwnLineTypeFlag) == 0 ? context.lineType
+                                                                                    : attributes.lineTypeNumber;
+  inner.layer = layer;
+  inner.depth = context.depth + 1;
+  blockActive_[index] = true;
+  MemoryRecordCursor cursor(blockBytes_, blocks_[index].begin, blocks_[index].end);
+  DrawList(cursor, inner);
+  blockActive_[index] = false;
+}
+
+PreviewReport& PreviewDrawer::Run(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    report_.error = "cannot open " + path + ": " + std::strerror(errno);
+    return report_;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    report_.error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+    return report_;
+  }
+  std::size_t fileSize = static_cast<std::size_t>(st.st_size);
+
+  std::size_t tablesEnd = 0;
+  if (!ReadTables(file, fileSize, tablesEnd)) return report_;
+  report_.title = Cp1252ToUtf8(tables_.header.title);
+  FileRecordStream stream(file, fileSize, tablesEnd, failure_);
+  if (!ReadBlockList(stream)) return report_;
+
+  double width = tables_.header.pageWidth;
+  double height = tables_.header.pageHeight;
+  if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) {
+    failure_.Malformed(kKrdPageWidthOffset, "the page size " + std::to_string(width) + " x " +
+                                                std::to_string(height) + " mm cannot be drawn");
+    return report_;
+  }
+  if (!canvas_.BeginPage(width, height, options_.background & 0xFFFFFF, report_.title)) {
+    report_.error = canvas_.error();
+    return report_;
+  }
+  DrawContext top;
+  if (!DrawList(stream, top)) return report_;
+  if (stream.remaining() != 0) {
+    failure_.Malformed(stream.position(), std::to_string(stream.remaining()) +
+                                              " bytes after the end record of the element list");
+    return report_;
+  }
+  if (!canvas_.EndPage()) {
+    report_.error = canvas_.error();
+    return report_;
+  }
+  report_.ok = true;
+  return report_;
+}
+
+}  // namespace
+
+PlacementTransform ComposeTransforms(const PlacementTransform& inner, const PlacementTransform& outer) {
+  PlacementTransform t;
+  t.xx = inner.xx * outer.xx + inner.xy * outer.yx;
+  t.xy = inner.xx * outer.xy + inner.xy * outer.yy;
+  t.yx = inner.yx * outer.xx + inner.yy * outer.yx;
+  t.yy = inner.yx * outer.xy + inner.yy * outer.yy;
+  t.tx = inner.tx * outer.xx + inner.ty * outer.yx + outer.tx;
+  t.ty = inner.tx * outer.xy + inner.ty * outer.yy + outer.ty;
+  return t;
+}
+
+PreviewReport DrawKrdPreview(const std::string& krdPath, PreviewCanvas& canvas, const PreviewDrawOptions& options) {
+  PreviewReport report;
+  report.referenceBudget = options.referenceBudget;
+  auto drawer = std::make_unique<PreviewDrawer>(canvas, options, report);
+  drawer->Run(krdPath);
+  return report;
+}
+
+std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
+  std::vector<std::string> lines;
+  if (report.unknownRecords > 0) {
+    lines.push_back(std::to_string(report.unknownRecords) + " record" + (report.unknownRecords == 1 ? "" : "s") +
+                    " of unknown kind skipped");
+  }
+  if (report.unknownElements > 0) {
+    lines.push_back(std::to_string(report.unknownElements) + " element" +
+                    (report.unknownElements == 1 ? "" : "s") + " of unknown kind skipped");
+  }
+  for (const std::string& name : report.selfReferringBlocks) {
+    lines.push_back("block \"" + name + "\" refers to itself, directly or through other blocks; it is drawn once");
+  }
+  if (report.missingReferences > 0) {
+    std::string names;
+    for (std::size_t i = 0; i < report.missingBlocks.size() && i < kMaxNamesListed; ++i) {
+      names += (i ? ", \"" : "\"") + report.missingBlocks[i] + "\"";
+    }
+    if (report.missingBlocks.size() > kMaxNamesListed) names += ", ...";
+    lines.push_back(std::to_string(report.missingReferences) + " reference" +
+                    (report.missingReferences == 1 ? "" : "s") + " to blocks the file does not define (" + names +
+                    ") not drawn");
+  }
+  if (report.oversizedArcs > 0) {
+    lines.push_back(std::to_string(report.oversizedArcs) +
+                    (report.oversizedArcs == 1 ? " circle or arc" : " circles or arcs") + " with a radius over " +
+                    std::to_string(static_cast<long long>(kMaxArcRadiusMm / 1e6)) + " km on the page not drawn");
+  }
+  if (report.depthLimitReached) {
+    lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");
+  }
+  if (report.elementLimitReached) {
+    lines.push_back("drawing stopped after " + std::to_string(report.referenceBudget) +
+                    " elements and references read through references");
+  }
+  return lines;
+}
+
+}  // namespace dxfkrd

@@ -1,0 +1,68 @@
+// Drawing a KRD drawing on a page. The file is read once, front to back: the
+// header gives the page, the tables give layers and line types, the block
+// list is kept in memory so that group references can be resolved by name,
+// and the elements are drawn as they are read, so that memory grows with the
+// block list and never with the element list. Every length is checked
+// against the file; a malformed file ends the drawing with the byte offset
+// where reading stopped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "preview/preview_canvas.h"
+
+namespace dxfkrd {
+
+// References nest at most this deep; deeper ones are not drawn.
+inline constexpr int kMaxReferenceDepth = 64;
+// At most this many elements and references are read through group
+// references, so that references to references (arrays of arrays) cannot
+// keep the drawing going for hours.
+inline constexpr uint64_t kMaxReferencedElements = 20'000'000;
+
+// Arcs of a larger radius on the page (mm) are not drawn as arcs: a page is
+// at most 4 m wide, so a bulge arc of this radius is straight there, and a
+// circle or arc element of it is left out and counted (cairo would divide
+// it into more pieces than it can draw).
+inline constexpr double kMaxArcRadiusMm = 1e8;
+
+struct PreviewDrawOptions {
+  uint32_t background = 0xFFFFFF;    // the drawing area's colour
+  double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
+  uint64_t referenceBudget = kMaxReferencedElements;
+};
+
+struct PreviewReport {
+  bool ok = false;
+  std::string error;        // what went wrong, when !ok
+  bool malformed = false;   // the file itself is faulty; offset says where
+  std::size_t offset = 0;
+  std::string title;        // the drawing's title (UTF-8)
+  uint64_t elementsDrawn = 0;
+  uint64_t unknownRecords = 0;   // records of kinds this reader does not know, skipped
+  uint64_t unknownElements = 0;  // elements of kinds this reader does not know, skipped
+  uint64_t oversizedArcs = 0;    // circles and arcs beyond kMaxArcRadiusMm, not drawn
+  std::vector<std::string> selfReferringBlocks;  // each named once (UTF-8)
+  std::vector<std::string> missingBlocks;        // names not in the block list, each once
+  uint64_t missingReferences = 0;
+  bool depthLimitReached = false;
+  bool elementLimitReached = false;
+  uint64_t referenceBudget = 0;  // the limit that elementLimitReached speaks of
+};
+
+// Draws the KRD file at krdPath onto the canvas: BeginPage with the header's
+// page size, every visible element, EndPage. On any error the report says
+// what happened and the canvas's output is not to be used.
+PreviewReport DrawKrdPreview(const std::string& krdPath, PreviewCanvas& canvas,
+                             const PreviewDrawOptions& options);
+
+// The warnings of a finished drawing, one line each, without a prefix.
+std::vector<std::string> PreviewWarnings(const PreviewReport& report);
+
+// The transform that maps a point first by inner, then by outer.
+PlacementTransform ComposeTransforms(const PlacementTransform& inner, const PlacementTransform& outer);
+
+}  // namespace dxfkrd

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Writes the drawings of later releases that the tests of `--modern` read.
+
+One drawing per release from R2000 to R2018, each with every entity kind
+that the mode converts (LWPOLYLINE, MTEXT, ELLIPSE, SPLINE, HATCH) beside
+the classic ones, a block and its reference, an attribute definition and
+an attribute, a layer with a complex line
+type, true colours and line weights, a text with letters beyond ASCII and
+one entity in paper space, which is not converted. The R2000 drawing
+carries its texts in code page 850 ($DWGCODEPAGE DOS850), the others in the
+default of their release. The numbers are chosen so that tests can check
+coordinates by hand.
+
+Needs python3-ezdxf (Debian 12: 0.18; `scripts/setup python3-ezdxf` installs it).
+The outputs are committed; the tests
+never run this script. Run from anywhere:  tests/data/modern/make_fixtures.py
+"""
+import os
+
+import ezdxf
+from ezdxf.lldxf.const import DXF2000, DXF2004, DXF2007, DXF2010, DXF2013, DXF2018
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RELEASES = [("R2000", DXF2000), ("R2004", DXF2004), ("R2007", DXF2007),
+            ("R2010", DXF2010), ("R2013", DXF2013), ("R2018", DXF2018)]
+
+
+def build(version, codepage=None):
+    doc = ezdxf.new(version, setup=False)
+    if codepage:
+        doc.header["$DWGCODEPAGE"] = codepage
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __")
+    doc.linetypes.add("GAS", pattern='A,.5,-.2,["GAS",STANDARD,S=.1,U=0.0,X=-0.1,Y=-.05],-.25',
+                      description="Gas ----GAS----", length=1.0)
+    doc.layers.add("GEOMETRY", color=1, linetype="DASHED")
+    doc.layers.add("PIPES", color=3, linetype="GAS")
+    doc.layers.add("NOTES", color=5)
+
+    block = doc.blocks.new("MARK", base_point=(1, 1))
+    block.add_line((0, 0), (2, 2))
+    block.add_circle((1, 1), 1)
+    labelled = doc.blocks.new("LABEL")
+    labelled.add_attdef("SIZE", (0, 0), dxfattribs={"prompt": "Größe", "height": 1.0})
+
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "GEOMETRY"})
+    msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "PIPES", "true_color": 0xFF0000,
+                                              "lineweight": 50})
+    msp.add_circle((20, 0), 5)
+    msp.add_arc((30, 0), 5, 0, 90)
+    msp.add_text("Maße 10°", dxfattribs={"height": 2.5, "insert": (0, 20), "layer": "NOTES"})
+    # An open polyline with a bulge (a half circle from (10,10) to (20,10)),
+    # widths, and a closed square of constant width.
+    msp.add_lwpolyline([(0, 10, 0, 0, 0), (10, 10, 0, 0, 1.0), (20, 10, 0, 0, 0)],
+                       format="xyseb", dxfattribs={"layer": "GEOMETRY"})
+    msp.add_lwpolyline([(40, 0), (50, 0), (50, 10), (40, 10)], close=True,
+                       dxfattribs={"const_width": 0.5, "true_color": 0x00FF00})
+    msp.add_mtext("First line\\PSecond {\\fArial|b1;bold} \\S1/2; \\U+00C4rger\\P%%c 20",
+                  dxfattribs={"insert": (0, 40), "char_height": 2.0, "attachment_point": 1,
+                              "width": 100.0})
+    msp.add_mtext("Centred", dxfattribs={"insert": (50, 40), "char_height": 2.0,
+                                          "attachment_point": 5, "rotation": 90.0})
+    # A full ellipse (major radius 10, minor 5) and a quarter of one.
+    msp.add_ellipse((60, 0), major_axis=(10, 0), ratio=0.5)
+    msp.add_ellipse((90, 0), major_axis=(0, 10), ratio=0.5, start_param=0,
+                    end_param=1.5707963267948966)
+    # A clamped cubic by control points, a rational quadratic (a quarter
+    # circle of radius 10 round (120, 0)) and one by fit points only.
+    msp.add_open_spline([(100, 0), (105, 10), (110, -10), (115, 0)], degree=3)
+    msp.add_rational_spline([(130, 0), (130, 10), (120, 10)], weights=[1, 0.7071067811865476, 1],
+                            degree=2, knots=[0, 0, 0, 1, 1, 1])
+    spline = msp.add_spline(fit_points=[(140, 0), (145, 5), (150, 0), (155, 5)])
+    spline.dxf.flags = 0
+    # A solid hatch with a polyline path (a square with a bulged side) and
+    # an edge path of a line, an arc, an elliptic arc and a spline.
+    hatch = msp.add_hatch(color=2)
+    hatch.paths.add_polyline_path([(0, 60, 0), (10, 60, 0), (10, 70, 0), (0, 70, 0.5)],
+                                  is_closed=True)
+    hatch = msp.add_hatch(color=4)
+    edges = hatch.paths.add_edge_path()
+    edges.add_line((20, 60), (30, 60))
+    edges.add_arc((30, 65), radius=5, start_angle=-90, end_angle=90)
+    edges.add_ellipse((25, 70), major_axis=(5, 0), ratio=0.5, start_angle=0, end_angle=180)
+    edges.add_spline(control_points=[(20, 70), (18, 66), (20, 60)], degree=2,
+                     knot_values=[0, 0, 0, 1, 1, 1])
+    msp.add_blockref("MARK", (70, 40))
+    msp.add_blockref("LABEL", (80, 40)).add_attrib("SIZE", "Ø 12", (80, 40))
+    msp.add_polyline2d([(0, 80), (10, 80), (10, 90)])
+    # Paper space: not converted.
+    doc.layout("Layout1").add_line((0, 0), (100, 100))
+    return doc
+
+
+def main():
+    for name, version in RELEASES:
+        doc = build(version, "DOS850" if name == "R2000" else None)
+        doc.saveas(os.path.join(HERE, f"ezdxf_{name}_entities.dxf"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,173 @@
+// Preview files: the page size of PDF, SVG and PNG output, where things land
+// on a PNG picture, and what a failure leaves behind.
+#include "preview/cairo_preview.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/conversion_harness.h"
+
+namespace dxfkrd {
+namespace {
+
+using test::Group;
+
+// A 100 x 50 mm page with a red 10 mm square in its upper left corner and a
+// green one in its lower right corner (the DXF origin is the page's lower left
+// corner), and a blue band across the middle.
+std::string SmallPageKrd(const test::TempDir& dir) {
+  ConversionSettings settings = DefaultSettings();
+  settings.pageFormat = 0;
+  settings.pageOrientation = 0;
+  settings.pageWidth = 100.0;
+  settings.pageHeight = 50.0;
+  settings.originX = -50.0;
+  settings.originY = -25.0;
+  auto square = [](const char* colour, int x, int y) {
+    auto n = [](int v) { return std::to_string(v); };
+    return std::vector<Group>{{0, "SOLID"}, {8, "0"},  {62, colour}, {10, n(x)},      {20, n(y)},
+                              {11, n(x + 10)}, {21, n(y)}, {12, n(x)}, {22, n(y + 10)}, {13, n(x + 10)},
+                              {23, n(y + 10)}};
+  };
+  std::vector<Group> entities = square("1", 0, 40);
+  std::vector<Group> green = square("3", 90, 0);
+  entities.insert(entities.end(), green.begin(), green.end());
+  // A blue band 2 mm wide across the middle from a block placed far
+  // beside the page: the reference must not be left out, nor the one
+  // segment of its polyline that crosses the page.
+  std::vector<Group> band = {{0, "INSERT"}, {8, "0"}, {2, "BAND"}, {10, "1050"}, {20, "25"}, {62, "5"}};
+  entities.insert(entities.end(), band.begin(), band.end());
+  std::vector<Group> blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "BAND"}, {10, "0"}, {20, "0"},
+                               {0, "POLYLINE"}, {8, "0"}, {62, "5"}, {66, "1"}, {40, "2"}, {41, "2"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "100"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1100"}, {20, "0"},
+                               {0, "VERTEX"}, {8, "0"}, {10, "-1100"}, {20, "100"}, {0, "SEQEND"},
+                               {0, "ENDBLK"}, {0, "ENDSEC"}};
+  test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities, blocks), settings);
+  EXPECT_EQ(outcome.status, 0);
+  std::string path = dir.File("small.krd");
+  test::WriteFile(path, std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  return path;
+}
+
+PreviewFileOptions OptionsFor(PreviewFormat format) {
+  PreviewFileOptions options;
+  options.format = format;
+  return options;
+}
+
+TEST(CairoPreview, PdfAndSvgPagesHaveTheHeadersSize) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  PreviewReport pdf = WritePreviewFile(krd, dir.File("p.pdf"), OptionsFor(PreviewFormat::kPdf));
+  ASSERT_TRUE(pdf.ok) << pdf.error;
+  std::string pdfText = test::ReadFile(dir.File("p.pdf"));
+  EXPECT_EQ(pdfText.rfind("%PDF-", 0), 0u);
+  // 100 x 50 mm in points of 1/72 inch.
+  EXPECT_NE(pdfText.find("/MediaBox [ 0 0 283.464567 141.732283 ]"), std::string::npos);
+
+  PreviewReport svg = WritePreviewFile(krd, dir.File("p.svg"), OptionsFor(PreviewFormat::kSvg));
+  ASSERT_TRUE(svg.ok) << svg.error;
+  EXPECT_NE(test::ReadFile(dir.File("p.svg")).find("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 100 50\""),
+            std::string::npos);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"p.pdf", "p.svg", "small.krd"}));
+}
+
+TEST(CairoPreview, PngPictureSizeAndPlacement) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  struct Case {
+    double dpi;
+    int width;
+    int pixelsWide, pixelsHigh;
+  };
+  for (const Case& c : {Case{96, 0, 378, 189}, Case{96, 500, 500, 250}, Case{254, 0, 1000, 500}}) {
+    PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+    options.dpi = c.dpi;
+    options.widthPixels = c.width;
+    options.draw.background = 0x000000;
+    PreviewReport report = WritePreviewFile(krd, dir.File("p.png"), options);
+    ASSERT_TRUE(report.ok) << report.error;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(dir.File("p.png").c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    EXPECT_EQ(w, c.pixelsWide);
+    EXPECT_EQ(h, c.pixelsHigh);
+    cairo_surface_flush(image);
+    auto pixel = [&](double xShare, double yShare) {
+      const unsigned char* data = cairo_image_surface_get_data(image);
+      int x = static_cast<int>(xShare * w), y = static_cast<int>(yShare * h);
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image));
+      return row[x] & 0xFFFFFF;  // 0xRRGGBB
+    };
+    EXPECT_EQ(pixel(0.05, 0.1), 0xFF0000u) << "red square, upper left";
+    EXPECT_EQ(pixel(0.95, 0.9), 0x00FF00u) << "green square, lower right";
+    EXPECT_EQ(pixel(0.5, 0.3), 0x000000u) << "black drawing area";
+    EXPECT_EQ(pixel(0.75, 0.5), 0x0000FFu) << "the band of a block placed beside the page";
+    cairo_surface_destroy(image);
+  }
+}
+
+TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  std::string bytes = test::ReadFile(krd);
+  test::WriteFile(dir.File("cut.krd"), bytes.substr(0, bytes.size() - 10));
+  test::WriteFile(dir.File("p.png"), "keep");
+  PreviewReport cut = WritePreviewFile(dir.File("cut.krd"), dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
+  EXPECT_FALSE(cut.ok);
+  EXPECT_TRUE(cut.malformed);
+
+  PreviewFileOptions huge = OptionsFor(PreviewFormat::kPng);
+  huge.widthPixels = kMaxPngSide;  // 16384 x 8192 pixels: more than may be drawn in all
+  PreviewReport tooLarge = WritePreviewFile(krd, dir.File("p.png"), huge);
+  EXPECT_FALSE(tooLarge.ok);
+  EXPECT_EQ(tooLarge.error.rfind("the picture would be 16384 x 8192 pixels", 0), 0u) << tooLarge.error;
+
+  PreviewReport noDirectory = WritePreviewFile(krd, dir.File("no/p.png"), OptionsFor(PreviewFormat::kPng));
+  EXPECT_FALSE(noDirectory.ok);
+  EXPECT_EQ(noDirectory.error, "cannot create " + dir.File("no/p.png") + ": No such file or directory");
+
+  EXPECT_TRUE(test::ReadFile(dir.File("p.png")) == "keep");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"cut.krd", "p.png", "small.krd"}));
+}
+
+// Inputs that the preview fuzz target (fuzz/fuzz_krd_preview.cpp) found
+// failing or hanging, in tests/data/regressions/krd_preview/, each drawn
+// into a small PNG picture as the target does.
+TEST(CairoPreview, FuzzFindings) {
+  test::TempDir dir;
+  int inputs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(test::TestDataPath("regressions/krd_preview"))) {
+    ++inputs;
+    PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+    options.widthPixels = 32;
+    PreviewReport report = WritePreviewFile(entry.path().string(), dir.File("p.png"), options);
+    EXPECT_TRUE(report.ok || !report.error.empty()) << entry.path();
+  }
+  EXPECT_GT(inputs, 0);
+  // A circle of radius 1.7e156 mm touching the page: left out, and said.
+  PreviewReport huge = WritePreviewFile(test::TestDataPath("regressions/krd_preview/huge-circle-radius"),
+                                        dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
+  ASSERT_TRUE(huge.ok) << huge.error;
+  EXPECT_EQ(PreviewWarnings(huge),
+            (std::vector<std::string>{"1 circle or arc with a radius over 100 km on the page not drawn"}));
+}
+
+TEST(CairoPreview, FormatFromTheExtension) {
+  PreviewFormat format = PreviewFormat::kPng;
+  EXPECT_TRUE(PreviewFormatOf("a.PDF", format));
+  EXPECT_EQ(format, PreviewFormat::kPdf);
+  EXPECT_TRUE(PreviewFormatOf("dir.png/a.svg", format));
+  EXPECT_EQ(format, PreviewFormat::kSvg);
+  EXPECT_FALSE(PreviewFormatOf("a.jpg", format));
+  EXPECT_FALSE(PreviewFormatOf(".png", format));
+  EXPECT_FALSE(PreviewFormatOf("png", format));
+}
+
+}  // namespace
+}  // namespace dxfkrd
