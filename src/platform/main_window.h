@@ -3,7 +3,7 @@
 // client area that the window procedure paints itself, a timer, the wait
 // and arrow cursors, the beep, and the message loop. The window procedure
 // receives create, paint, command, close, destroy and timer messages, as a
-// window procedure of the original system does; painting happens only
+// classic message-driven window procedure does; painting happens only
 // inside a paint message, and RedrawNow asks for one at once, so the
 // procedure can bring a part of the window up to date at any time, also
 // from inside a conversion.
@@ -66,8 +66,8 @@ struct WindowMessage {
 
 using WindowProcedure = std::function<void(WindowHandle window, const WindowMessage& message)>;
 
-// How the window is shown (the values of the original system's show
-// commands that the program tells apart).
+// How the window is shown: the show commands (the numbers a program is
+// started with) that the program tells apart.
 inline constexpr int kShowNormal = 1;
 inline constexpr int kShowMinimised = 2;
 inline constexpr int kShowMaximised = 3;

@@ -16,8 +16,8 @@ inline constexpr char kRootDriveEntry[] = "[-/-]";
 inline constexpr char kHomeDriveEntry[] = "[-~-]";
 
 // True when name matches mask ("*" any run, "?" one character, letters
-// without regard to case); "*.*" matches every name, as on the original
-// system.
+// without regard to case); "*.*" matches every name, also one without a
+// full stop.
 bool MatchesMask(const std::string& name, const std::string& mask);
 
 // (Named apart from the convert commands' DirectoryListing: one name for
