@@ -8,14 +8,20 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <span>
 #include <strings.h>
+#include <thread>
 
 namespace dxfkrd {
 
@@ -42,6 +48,56 @@ constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widt
 // line drawings they come out about as small as at the default level and
 // are written several times faster.
 constexpr int kPngCompressionLevel = 1;
+
+// A PNG picture is drawn by up to this many threads, each into its own band
+// of rows, while the drawing is read on the calling thread.
+constexpr unsigned kMaxBandThreads = 4;
+// Bands are at least this many rows high.
+constexpr int kMinBandRows = 64;
+// The drawing is handed to the band threads in chunks of about this many
+// path steps (or kChunkCommands primitives), and the reading waits while
+// kMaxChunksAhead chunks are not yet drawn by every band.
+constexpr std::size_t kChunkSteps = 8192;
+constexpr std::size_t kChunkCommands = 2048;
+constexpr std::size_t kMaxChunksAhead = 8;
+
+// Where a band canvas draws: rows [top, top + rows) of a picture's pixels.
+struct PngBand {
+  unsigned char* data = nullptr;  // the band's first row
+  int width = 0;
+  int rows = 0;
+  int stride = 0;
+  int top = 0;
+};
+
+// The picture's size in pixels for a page of widthMm x heightMm and the
+// pixels per millimetre; false (with the message in error) when it is
+// larger than may be drawn.
+bool PngSize(const PreviewFileOptions& options, double widthMm, double heightMm, double& scale, int& width,
+             int& height, std::string& error) {
+  scale = options.widthPixels > 0 ? options.widthPixels / widthMm : options.dpi / kMmPerInch;
+  double pixelsWide = std::round(widthMm * scale);
+  double pixelsHigh = std::round(heightMm * scale);
+  if (!(pixelsWide <= kMaxPngSide) || !(pixelsHigh <= kMaxPngSide) || pixelsWide * pixelsHigh > kMaxPngPixels) {
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "the picture would be %.0f x %.0f pixels; at most %d a side and %.0f in all can be drawn "
+                  "(choose a smaller --dpi or --width)",
+                  pixelsWide, pixelsHigh, kMaxPngSide, kMaxPngPixels);
+    error = text;
+    return false;
+  }
+  width = std::max(1, static_cast<int>(pixelsWide));
+  height = std::max(1, static_cast<int>(pixelsHigh));
+  return true;
+}
+
+// True when the box, grown by margin, lies wholly outside shown (an empty
+// box of non-finite values too).
+bool OffBox(const PlaneBox& box, const PlaneBox& shown, double margin) {
+  return !(box.left - margin <= shown.right && box.right + margin >= shown.left && box.bottom - margin <= shown.top &&
+           box.top + margin >= shown.bottom);
+}
 
 // Writes the image surface's pixels (xRGB words) as an RGB PNG to out;
 // false when libpng reports an error or a write fails. Only plain locals
@@ -122,6 +178,9 @@ cairo_matrix_t MatrixOf(const PlacementTransform& t) {
 class CairoCanvas : public PreviewCanvas {
  public:
   CairoCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
+  // A canvas that draws one band of a PNG picture into the band's pixels
+  // and writes nothing.
+  CairoCanvas(const PreviewFileOptions& options, const PngBand& band) : options_(options), out_(nullptr), band_(band) {}
   ~CairoCanvas() override {
     if (cr_ != nullptr) cairo_destroy(cr_);
     if (surface_ != nullptr) cairo_surface_destroy(surface_);
@@ -135,6 +194,17 @@ class CairoCanvas : public PreviewCanvas {
   bool EndPage() override;
   const std::string& error() const override { return error_; }
 
+  // Stroke and Fill of the steps of a path whose box on the page (BoxOf)
+  // is known.
+  void StrokeSteps(const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
+                   const StrokeStyle& style);
+  void FillSteps(const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
+                 uint32_t colour);
+  // What the steps cover on the page, lines' widths left out.
+  static PlaneBox BoxOf(const PlacementTransform& placement, std::span<const PathStep> steps);
+  // How far a line of this width may reach beyond its path's box.
+  static double StrokeMargin(const StrokeStyle& style) { return kCullMarginMm + kMiterReach * style.width; }
+
  private:
   enum class Pending { kNone, kStroke, kDots };
 
@@ -144,14 +214,10 @@ class CairoCanvas : public PreviewCanvas {
     return CAIRO_STATUS_SUCCESS;
   }
 
-  // True when the box, grown by margin, lies wholly beside the page (an
-  // empty box of non-finite values too), so there is nothing to draw.
+  // True when the box, grown by margin, lies wholly beside the page (or
+  // the band), so there is nothing to draw.
   bool MayShow(const PlaneBox& box) const override { return !OffPage(box, kCullMarginMm); }
-  bool OffPage(const PlaneBox& box, double margin) const {
-    return !(box.left - margin <= halfWidth_ && box.right + margin >= -halfWidth_ &&
-             box.bottom - margin <= halfHeight_ && box.top + margin >= -halfHeight_);
-  }
-  static PlaneBox BoxOf(const PreviewPath& path);
+  bool OffPage(const PlaneBox& box, double margin) const { return OffBox(box, shown_, margin); }
 
   // Sets the user space to the placement's coordinates; false when the
   // placement squashes everything onto a line or a point.
@@ -159,7 +225,7 @@ class CairoCanvas : public PreviewCanvas {
   // Adds the path to cairo's. With a breakMargin of 0 or more, a step that
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
-  void AppendSteps(const PreviewPath& path, double breakMargin = -1.0);
+  void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
   void Flush();
   bool Fail(const std::string& what) {
     error_ = what;
@@ -168,13 +234,13 @@ class CairoCanvas : public PreviewCanvas {
 
   const PreviewFileOptions& options_;
   std::FILE* out_;
+  PngBand band_;  // band_.data is null unless the canvas draws a band
   std::string error_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   cairo_matrix_t page_{};  // page millimetres (origin in the middle, y up) onto the surface
   double capHeight_ = kFallbackCapHeight;
-  double halfWidth_ = 0.0;   // mm: the page reaches from -halfWidth_ to halfWidth_
-  double halfHeight_ = 0.0;
+  PlaneBox shown_;  // mm: what the surface shows of the page
   Pending pending_ = Pending::kNone;
   StrokeStyle pendingStyle_;
   uint32_t pendingColour_ = 0;
@@ -197,19 +263,15 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
       cairo_svg_surface_set_document_unit(surface_, CAIRO_SVG_UNIT_MM);
       break;
     case PreviewFormat::kPng: {
-      scale = options_.widthPixels > 0 ? options_.widthPixels / widthMm : options_.dpi / kMmPerInch;
-      double pixelsWide = std::round(widthMm * scale);
-      double pixelsHigh = std::round(heightMm * scale);
-      if (!(pixelsWide <= kMaxPngSide) || !(pixelsHigh <= kMaxPngSide) || pixelsWide * pixelsHigh > kMaxPngPixels) {
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "the picture would be %.0f x %.0f pixels; at most %d a side and %.0f in all can be drawn "
-                      "(choose a smaller --dpi or --width)",
-                      pixelsWide, pixelsHigh, kMaxPngSide, kMaxPngPixels);
-        return Fail(text);
+      int pixelsWide = 0, pixelsHigh = 0;
+      std::string tooLarge;
+      if (!PngSize(options_, widthMm, heightMm, scale, pixelsWide, pixelsHigh, tooLarge)) return Fail(tooLarge);
+      if (band_.data != nullptr) {
+        surface_ = cairo_image_surface_create_for_data(band_.data, CAIRO_FORMAT_RGB24, band_.width, band_.rows,
+                                                       band_.stride);
+      } else {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelsWide, pixelsHigh);
       }
-      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(pixelsWide)),
-                                            std::max(1, static_cast<int>(pixelsHigh)));
       break;
     }
   }
@@ -217,9 +279,12 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
     return Fail(std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface_)));
   }
   cr_ = cairo_create(surface_);
-  halfWidth_ = widthMm / 2;
-  halfHeight_ = heightMm / 2;
-  cairo_matrix_init(&page_, scale, 0.0, 0.0, -scale, widthMm / 2 * scale, heightMm / 2 * scale);
+  shown_ = PlaneBox{-widthMm / 2, -heightMm / 2, widthMm / 2, heightMm / 2};
+  if (band_.data != nullptr) {
+    shown_.top = heightMm / 2 - band_.top / scale;
+    shown_.bottom = heightMm / 2 - (band_.top + band_.rows) / scale;
+  }
+  cairo_matrix_init(&page_, scale, 0.0, 0.0, -scale, widthMm / 2 * scale, heightMm / 2 * scale - band_.top);
 
   SetColour(cr_, background);
   cairo_paint(cr_);
@@ -247,13 +312,14 @@ bool CairoCanvas::UsePlacement(const PlacementTransform& placement) {
   return true;
 }
 
-void CairoCanvas::AppendSteps(const PreviewPath& path, double breakMargin) {
-  if (!UsePlacement(path.placement)) return;
+void CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
+                              double breakMargin) {
+  if (!UsePlacement(placement)) return;
   PlanePoint at;
-  for (const PathStep& step : path.steps) {
+  for (const PathStep& step : steps) {
     PlaneBox box;
     PlanePoint from = at;
-    at = AddStepBox(path.placement, from, step, box);
+    at = AddStepBox(placement, from, step, box);
     if (breakMargin >= 0.0 && step.kind != PathStepKind::kMove && OffPage(box, breakMargin)) {
       cairo_move_to(cr_, step.to.x, step.to.y);
       continue;
@@ -274,7 +340,7 @@ void CairoCanvas::AppendSteps(const PreviewPath& path, double breakMargin) {
         break;
     }
   }
-  pendingSteps_ += path.steps.size();
+  pendingSteps_ += steps.size();
 }
 
 void CairoCanvas::Flush() {
@@ -296,30 +362,40 @@ void CairoCanvas::Flush() {
   pendingSteps_ = 0;
 }
 
-PlaneBox CairoCanvas::BoxOf(const PreviewPath& path) {
+PlaneBox CairoCanvas::BoxOf(const PlacementTransform& placement, std::span<const PathStep> steps) {
   PlaneBox box;
   PlanePoint at;
-  for (const PathStep& step : path.steps) at = AddStepBox(path.placement, at, step, box);
+  for (const PathStep& step : steps) at = AddStepBox(placement, at, step, box);
   return box;
 }
 
 void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
-  double margin = kCullMarginMm + kMiterReach * style.width;
-  if (OffPage(BoxOf(path), margin)) return;
+  StrokeSteps(path.placement, path.steps, BoxOf(path.placement, path.steps), style);
+}
+
+void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
+                              const PlaneBox& box, const StrokeStyle& style) {
+  double margin = StrokeMargin(style);
+  if (OffPage(box, margin)) return;
   if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps) {
     Flush();
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
   }
-  AppendSteps(path, style.dashCount == 0 ? margin : -1.0);
+  AppendSteps(placement, steps, style.dashCount == 0 ? margin : -1.0);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
-  if (OffPage(BoxOf(path), kCullMarginMm)) return;
+  FillSteps(path.placement, path.steps, BoxOf(path.placement, path.steps), colour);
+}
+
+void CairoCanvas::FillSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
+                            const PlaneBox& box, uint32_t colour) {
+  if (OffPage(box, kCullMarginMm)) return;
   // Each outline on its own: outlines of opposite turn would cancel out
   // where they overlap if they were filled as one path.
   Flush();
-  AppendSteps(path);
+  AppendSteps(placement, steps);
   cairo_set_matrix(cr_, &page_);
   SetColour(cr_, colour);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -377,6 +453,10 @@ bool CairoCanvas::EndPage() {
   }
   cairo_destroy(cr_);
   cr_ = nullptr;
+  if (band_.data != nullptr) {
+    cairo_surface_flush(surface_);
+    return true;
+  }
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (options_.format == PreviewFormat::kPng) {
     if (!WritePng(surface_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
@@ -385,6 +465,241 @@ bool CairoCanvas::EndPage() {
     status = cairo_surface_status(surface_);
   }
   if (status != CAIRO_STATUS_SUCCESS) return Fail(std::string("cannot write the picture: ") + cairo_status_to_string(status));
+  return true;
+}
+
+// Draws a PNG picture on several threads: the primitives the drawing hands
+// over are kept in chunks, and each band thread draws every chunk onto its
+// own CairoCanvas, which shows one band of rows of the one picture. The
+// bands share the picture's pixels but no row, and each leaves out what lies
+// beside its band. Chunks are freed once every band has drawn them.
+class BandedPngCanvas : public PreviewCanvas {
+ public:
+  BandedPngCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
+  ~BandedPngCanvas() override {
+    StopBands();
+    if (picture_ != nullptr) cairo_surface_destroy(picture_);
+  }
+
+  bool BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) override;
+  void Stroke(const PreviewPath& path, const StrokeStyle& style) override;
+  void Fill(const PreviewPath& path, uint32_t colour) override;
+  void Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) override;
+  void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) override;
+  bool MayShow(const PlaneBox& box) const override { return !OffBox(box, page_, kCullMarginMm); }
+  bool EndPage() override;
+  const std::string& error() const override { return error_; }
+
+ private:
+  enum class Kind : uint8_t { kStroke, kFill, kDot, kText };
+  // One primitive; its steps or text bytes lie in the chunk's arrays.
+  struct Command {
+    Kind kind = Kind::kStroke;
+    PlacementTransform placement;
+    PlanePoint at;  // a dot's centre
+    PlaneBox box;   // a path's box on the page
+    std::size_t begin = 0, size = 0;
+    std::size_t style = 0;  // kStroke: index into Chunk::styles; else the colour
+  };
+  struct Chunk {
+    std::vector<Command> commands;
+    std::vector<PathStep> steps;
+    std::vector<StrokeStyle> styles;
+    std::string texts;
+  };
+  struct Band {
+    std::unique_ptr<CairoCanvas> canvas;
+    std::thread thread;
+    std::size_t next = 0;  // index of the next chunk the band draws
+    bool ok = true;
+  };
+
+  void Record(Kind kind, const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
+              std::size_t style);
+  // Hands the current chunk to the bands, waiting while they lag too far behind.
+  void Publish();
+  void DrawBand(Band& band);
+  static void Replay(const Chunk& chunk, CairoCanvas& canvas);
+  // Tells the bands that no more chunks come and waits for them.
+  void StopBands();
+  bool Fail(const std::string& what) {
+    error_ = what;
+    return false;
+  }
+
+  const PreviewFileOptions& options_;
+  std::FILE* out_;
+  std::string error_;
+  cairo_surface_t* picture_ = nullptr;
+  PlaneBox page_;
+  std::unique_ptr<Chunk> chunk_ = std::make_unique<Chunk>();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<const Chunk>> queue_;  // chunks first_ onwards
+  std::size_t first_ = 0;
+  bool finished_ = false;
+  std::vector<Band> bands_;
+};
+
+bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
+  double scale = 0.0;
+  int width = 0, height = 0;
+  std::string tooLarge;
+  if (!PngSize(options_, widthMm, heightMm, scale, width, height, tooLarge)) return Fail(tooLarge);
+  picture_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(picture_) != CAIRO_STATUS_SUCCESS) {
+    return Fail(std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(picture_)));
+  }
+  page_ = PlaneBox{-widthMm / 2, -heightMm / 2, widthMm / 2, heightMm / 2};
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBandThreads);
+  int count = std::clamp(height / kMinBandRows, 1, static_cast<int>(threads));
+  unsigned char* data = cairo_image_surface_get_data(picture_);
+  int stride = cairo_image_surface_get_stride(picture_);
+  bands_ = std::vector<Band>(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    PngBand area;
+    area.top = height * i / count;
+    area.rows = height * (i + 1) / count - area.top;
+    area.width = width;
+    area.stride = stride;
+    area.data = data + static_cast<std::ptrdiff_t>(area.top) * stride;
+    bands_[i].canvas = std::make_unique<CairoCanvas>(options_, area);
+    if (!bands_[i].canvas->BeginPage(widthMm, heightMm, background, title)) {
+      error_ = bands_[i].canvas->error();
+      bands_.clear();
+      return false;
+    }
+  }
+  for (Band& band : bands_) band.thread = std::thread([this, &band] { DrawBand(band); });
+  return true;
+}
+
+void BandedPngCanvas::Record(Kind kind, const PlacementTransform& placement, std::span<const PathStep> steps,
+                             const PlaneBox& box, std::size_t style) {
+  Command command;
+  command.kind = kind;
+  command.placement = placement;
+  command.box = box;
+  command.begin = chunk_->steps.size();
+  command.size = steps.size();
+  command.style = style;
+  chunk_->steps.insert(chunk_->steps.end(), steps.begin(), steps.end());
+  chunk_->commands.push_back(command);
+  if (chunk_->steps.size() >= kChunkSteps || chunk_->commands.size() >= kChunkCommands) Publish();
+}
+
+void BandedPngCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
+  PlaneBox box = CairoCanvas::BoxOf(path.placement, path.steps);
+  if (OffBox(box, page_, CairoCanvas::StrokeMargin(style))) return;
+  std::vector<StrokeStyle>& styles = chunk_->styles;
+  if (styles.empty() || !(styles.back() == style)) styles.push_back(style);
+  Record(Kind::kStroke, path.placement, path.steps, box, styles.size() - 1);
+}
+
+void BandedPngCanvas::Fill(const PreviewPath& path, uint32_t colour) {
+  PlaneBox box = CairoCanvas::BoxOf(path.placement, path.steps);
+  if (OffBox(box, page_, kCullMarginMm)) return;
+  Record(Kind::kFill, path.placement, path.steps, box, colour);
+}
+
+void BandedPngCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
+  Command command;
+  command.kind = Kind::kDot;
+  command.placement = placement;
+  command.at = at;
+  command.style = colour;
+  chunk_->commands.push_back(command);
+  if (chunk_->commands.size() >= kChunkCommands) Publish();
+}
+
+void BandedPngCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
+  Command command;
+  command.kind = Kind::kText;
+  command.placement = placement;
+  command.begin = chunk_->texts.size();
+  command.size = utf8.size();
+  command.style = colour;
+  chunk_->texts.append(utf8);
+  chunk_->commands.push_back(command);
+  if (chunk_->commands.size() >= kChunkCommands) Publish();
+}
+
+void BandedPngCanvas::Publish() {
+  if (chunk_->commands.empty()) return;
+  std::shared_ptr<const Chunk> ready(std::move(chunk_));
+  chunk_ = std::make_unique<Chunk>();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kMaxChunksAhead; });
+  queue_.push_back(std::move(ready));
+  changed_.notify_all();
+}
+
+void BandedPngCanvas::DrawBand(Band& band) {
+  for (;;) {
+    std::shared_ptr<const Chunk> chunk;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return band.next < first_ + queue_.size() || finished_; });
+      if (band.next >= first_ + queue_.size()) break;
+      chunk = queue_[band.next - first_];
+    }
+    Replay(*chunk, *band.canvas);
+    std::lock_guard lock(mutex_);
+    ++band.next;
+    std::size_t drawnByAll = band.next;
+    for (const Band& other : bands_) drawnByAll = std::min(drawnByAll, other.next);
+    while (first_ < drawnByAll) {
+      queue_.pop_front();
+      ++first_;
+    }
+    changed_.notify_all();
+  }
+  band.ok = band.canvas->EndPage();
+}
+
+void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
+  std::span<const PathStep> steps(chunk.steps);
+  for (const Command& command : chunk.commands) {
+    switch (command.kind) {
+      case Kind::kStroke:
+        canvas.StrokeSteps(command.placement, steps.subspan(command.begin, command.size), command.box,
+                           chunk.styles[command.style]);
+        break;
+      case Kind::kFill:
+        canvas.FillSteps(command.placement, steps.subspan(command.begin, command.size), command.box,
+                         static_cast<uint32_t>(command.style));
+        break;
+      case Kind::kDot:
+        canvas.Dot(command.placement, command.at, static_cast<uint32_t>(command.style));
+        break;
+      case Kind::kText:
+        canvas.Text(std::string_view(chunk.texts).substr(command.begin, command.size), command.placement,
+                    static_cast<uint32_t>(command.style));
+        break;
+    }
+  }
+}
+
+void BandedPngCanvas::StopBands() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+  for (Band& band : bands_) {
+    if (band.thread.joinable()) band.thread.join();
+  }
+}
+
+bool BandedPngCanvas::EndPage() {
+  Publish();
+  StopBands();
+  for (const Band& band : bands_) {
+    if (!band.ok) return Fail(band.canvas->error());
+  }
+  cairo_surface_mark_dirty(picture_);
+  if (!WritePng(picture_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
   return true;
 }
 
@@ -435,7 +750,10 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
     report.error = "cannot create " + outputPath + ": " + std::strerror(errno);
     return report;
   }
-  {
+  if (options.format == PreviewFormat::kPng) {
+    BandedPngCanvas canvas(options, out);
+    report = DrawKrdPreview(krdPath, canvas, options.draw);
+  } else {
     CairoCanvas canvas(options, out);
     report = DrawKrdPreview(krdPath, canvas, options.draw);
   }
