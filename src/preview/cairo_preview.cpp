@@ -5,7 +5,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
-#include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +49,6 @@ constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widt
 // are written several times faster.
 constexpr int kPngCompressionLevel = 1;
 
-// A PNG picture is drawn by up to this many threads, each into its own band
-// of rows, while the drawing is read on the calling thread.
-constexpr unsigned kMaxBandThreads = 4;
 // Bands are at least this many rows high.
 constexpr int kMinBandRows = 64;
 // The drawing is handed to the band threads in chunks of about this many
@@ -99,43 +96,104 @@ bool OffBox(const PlaneBox& box, const PlaneBox& shown, double margin) {
            box.top + margin >= shown.bottom);
 }
 
-// Writes the image surface's pixels (xRGB words) as an RGB PNG to out;
-// false when libpng reports an error or a write fails. Only plain locals
-// live across the setjmp, as libpng's error return needs.
-bool WritePng(cairo_surface_t* image, std::FILE* out) {
-  cairo_surface_flush(image);
+// Compresses rows [top, top + rows) of an image surface (xRGB words) as
+// PNG scan lines (filter byte 0, then RGB) into one piece of a deflate
+// stream: the last piece ends the stream, any other ends on a byte
+// boundary (a sync flush), so that the pieces of all bands, one after the
+// other, form the picture's stream. False when zlib fails.
+struct PngPiece {
+  std::string bytes;  // deflate data
+  uLong adler = 0;    // Adler-32 of the bytes compressed
+  z_off_t length = 0; // how many bytes were compressed
+};
+bool CompressRows(cairo_surface_t* image, int top, int rows, bool last, PngPiece& piece) {
   const unsigned char* data = cairo_image_surface_get_data(image);
   const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  auto* row = static_cast<png_bytep>(std::malloc(static_cast<std::size_t>(width) * 3));
-  if (info == nullptr || row == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::free(row);
+  z_stream zs{};
+  constexpr int kRawDeflate = -15;  // the largest window, no zlib header: one is written for all pieces
+  constexpr int kMemoryLevel = 8;
+  Bytef output[16 * 1024];
+  if (deflateInit2(&zs, kPngCompressionLevel, Z_DEFLATED, kRawDeflate, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     return false;
   }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, kPngCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
+  std::string line(static_cast<std::size_t>(width) * 3 + 1, '\0');  // filter byte 0: none
+  piece.bytes.clear();
+  piece.adler = adler32(0L, Z_NULL, 0);
+  piece.length = static_cast<z_off_t>(line.size()) * rows;
+  bool ok = true;
+  for (int y = top; ok && y < top + rows; ++y) {
     const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+      line[3 * x + 1] = static_cast<char>(pixels[x] >> 16);
+      line[3 * x + 2] = static_cast<char>(pixels[x] >> 8);
+      line[3 * x + 3] = static_cast<char>(pixels[x]);
     }
-    png_write_row(png, row);
+    auto* bytes = reinterpret_cast<Bytef*>(line.data());
+    piece.adler = adler32(piece.adler, bytes, static_cast<uInt>(line.size()));
+    zs.next_in = bytes;
+    zs.avail_in = static_cast<uInt>(line.size());
+    const int flush = y + 1 < top + rows ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+    // deflate is called again while it fills the output space it was given
+    // (or, at the finish, until the stream is ended).
+    for (;;) {
+      zs.next_out = output;
+      zs.avail_out = sizeof output;
+      const int status = deflate(&zs, flush);
+      const bool filled = zs.avail_out == 0;
+      piece.bytes.append(reinterpret_cast<const char*>(output), sizeof output - zs.avail_out);
+      if (status == Z_STREAM_ERROR) {
+        ok = false;
+        break;
+      }
+      if (flush == Z_FINISH ? status == Z_STREAM_END : !filled) break;
+    }
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::free(row);
-  return std::ferror(out) == 0;
+  deflateEnd(&zs);
+  return ok;
+}
+
+void PutBigEndian(std::string& to, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<char>(value >> shift));
+}
+
+// Writes one PNG chunk of the type (four letters) and data; false when a
+// write fails.
+bool WritePngChunk(std::FILE* out, const char* type, std::string_view data) {
+  std::string head;
+  PutBigEndian(head, static_cast<uint32_t>(data.size()));
+  head.append(type, 4);
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+  // (crc32_z of a null pointer would start over.)
+  if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  std::string tail;
+  PutBigEndian(tail, static_cast<uint32_t>(crc));
+  return std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
+         std::fwrite(data.data(), 1, data.size(), out) == data.size() &&
+         std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+}
+
+// Writes an RGB PNG of width x height whose image data is the pieces
+// (see CompressRows) of its bands, top to bottom; false when a write fails.
+bool WritePng(std::FILE* out, int width, int height, const std::vector<const PngPiece*>& pieces) {
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (std::fwrite(kSignature, 1, 8, out) != 8) return false;
+  std::string header;
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter choice, not interlaced
+  if (!WritePngChunk(out, "IHDR", header)) return false;
+  // The zlib header of a deflate stream with a 32 KiB window, made at a
+  // fast level; its check bits make the pair a multiple of 31.
+  if (!WritePngChunk(out, "IDAT", std::string_view("\x78\x01", 2))) return false;
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (const PngPiece* piece : pieces) {
+    if (!WritePngChunk(out, "IDAT", piece->bytes)) return false;
+    adler = adler32_combine(adler, piece->adler, piece->length);
+  }
+  std::string check;
+  PutBigEndian(check, static_cast<uint32_t>(adler));
+  return WritePngChunk(out, "IDAT", check) && WritePngChunk(out, "IEND", {}) && std::ferror(out) == 0;
 }
 
 // Adds to box what one step of a path covers on the page, coming from the
@@ -266,12 +324,10 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
       int pixelsWide = 0, pixelsHigh = 0;
       std::string tooLarge;
       if (!PngSize(options_, widthMm, heightMm, scale, pixelsWide, pixelsHigh, tooLarge)) return Fail(tooLarge);
-      if (band_.data != nullptr) {
-        surface_ = cairo_image_surface_create_for_data(band_.data, CAIRO_FORMAT_RGB24, band_.width, band_.rows,
-                                                       band_.stride);
-      } else {
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelsWide, pixelsHigh);
-      }
+      // Pictures are drawn in bands (BandedPngCanvas).
+      if (band_.data == nullptr) return Fail("cannot make the picture: no band to draw");
+      surface_ = cairo_image_surface_create_for_data(band_.data, CAIRO_FORMAT_RGB24, band_.width, band_.rows,
+                                                     band_.stride);
       break;
     }
   }
@@ -457,13 +513,8 @@ bool CairoCanvas::EndPage() {
     cairo_surface_flush(surface_);
     return true;
   }
-  cairo_status_t status = CAIRO_STATUS_SUCCESS;
-  if (options_.format == PreviewFormat::kPng) {
-    if (!WritePng(surface_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
-  } else {
-    cairo_surface_finish(surface_);
-    status = cairo_surface_status(surface_);
-  }
+  cairo_surface_finish(surface_);
+  cairo_status_t status = cairo_surface_status(surface_);
   if (status != CAIRO_STATUS_SUCCESS) return Fail(std::string("cannot write the picture: ") + cairo_status_to_string(status));
   return true;
 }
@@ -509,9 +560,13 @@ class BandedPngCanvas : public PreviewCanvas {
   };
   struct Band {
     std::unique_ptr<CairoCanvas> canvas;
+    int top = 0, rows = 0;  // the band's rows of the picture
+    bool last = false;      // the band at the bottom
     std::thread thread;
     std::size_t next = 0;  // index of the next chunk the band draws
     bool ok = true;
+    std::string error;  // when not ok
+    PngPiece piece;  // the band's rows, compressed once drawn
   };
 
   void Record(Kind kind, const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
@@ -552,8 +607,9 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
     return Fail(std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(picture_)));
   }
   page_ = PlaneBox{-widthMm / 2, -heightMm / 2, widthMm / 2, heightMm / 2};
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBandThreads);
-  int count = std::clamp(height / kMinBandRows, 1, static_cast<int>(threads));
+  int threads = options_.pngThreads;
+  if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 1u * kMaxPngThreads));
+  int count = std::clamp(height / kMinBandRows, 1, std::min(threads, kMaxPngThreads));
   unsigned char* data = cairo_image_surface_get_data(picture_);
   int stride = cairo_image_surface_get_stride(picture_);
   bands_ = std::vector<Band>(static_cast<std::size_t>(count));
@@ -565,6 +621,9 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
     area.stride = stride;
     area.data = data + static_cast<std::ptrdiff_t>(area.top) * stride;
     bands_[i].canvas = std::make_unique<CairoCanvas>(options_, area);
+    bands_[i].top = area.top;
+    bands_[i].rows = area.rows;
+    bands_[i].last = i + 1 == count;
     if (!bands_[i].canvas->BeginPage(widthMm, heightMm, background, title)) {
       error_ = bands_[i].canvas->error();
       bands_.clear();
@@ -656,6 +715,11 @@ void BandedPngCanvas::DrawBand(Band& band) {
     changed_.notify_all();
   }
   band.ok = band.canvas->EndPage();
+  if (!band.ok) band.error = band.canvas->error();
+  if (band.ok && !CompressRows(picture_, band.top, band.rows, band.last, band.piece)) {
+    band.ok = false;
+    band.error = "cannot compress the picture";
+  }
 }
 
 void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
@@ -695,11 +759,14 @@ void BandedPngCanvas::StopBands() {
 bool BandedPngCanvas::EndPage() {
   Publish();
   StopBands();
+  std::vector<const PngPiece*> pieces;
   for (const Band& band : bands_) {
-    if (!band.ok) return Fail(band.canvas->error());
+    if (!band.ok) return Fail(band.error);
+    pieces.push_back(&band.piece);
   }
-  cairo_surface_mark_dirty(picture_);
-  if (!WritePng(picture_, out_)) return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
+  if (!WritePng(out_, cairo_image_surface_get_width(picture_), cairo_image_surface_get_height(picture_), pieces)) {
+    return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
+  }
   return true;
 }
 

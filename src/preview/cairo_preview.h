@@ -18,6 +18,9 @@ inline constexpr double kDefaultPreviewDpi = 96.0;
 inline constexpr int kMaxPngSide = 16384;
 inline constexpr double kMaxPngPixels = 64.0 * 1024 * 1024;
 inline constexpr double kMaxPreviewDpi = 2400.0;
+// A PNG picture is drawn by at most this many threads, each into its own
+// band of rows, while the drawing is read on the calling thread.
+inline constexpr int kMaxPngThreads = 3;
 
 // The format named by the extension of path (.pdf, .svg, .png, any case);
 // false when it names none of them.
@@ -27,6 +30,7 @@ struct PreviewFileOptions {
   PreviewFormat format = PreviewFormat::kPng;
   double dpi = kDefaultPreviewDpi;  // PNG only
   int widthPixels = 0;              // PNG only; when > 0 it sets the scale instead of dpi
+  int pngThreads = 0;               // PNG only; 0: one for each processor, up to kMaxPngThreads
   PreviewDrawOptions draw;
 };
 

@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/conversion_harness.h"
@@ -31,7 +33,12 @@ std::string SmallPageKrd(const test::TempDir& dir) {
                               {11, n(x + 10)}, {21, n(y)}, {12, n(x)}, {22, n(y + 10)}, {13, n(x + 10)},
                               {23, n(y + 10)}};
   };
-  std::vector<Group> entities = square("1", 0, 40);
+  // A thin line and a circle across the page.
+  std::vector<Group> entities = {{0, "LINE"},   {8, "0"},  {62, "6"},  {10, "0"}, {20, "0"}, {11, "100"},
+                                 {21, "50"},    {0, "CIRCLE"}, {8, "0"}, {62, "4"}, {10, "50"}, {20, "25"},
+                                 {40, "20"}};
+  std::vector<Group> red = square("1", 0, 40);
+  entities.insert(entities.end(), red.begin(), red.end());
   std::vector<Group> green = square("3", 90, 0);
   entities.insert(entities.end(), green.begin(), green.end());
   // A blue band 2 mm wide across the middle from a block placed far
@@ -109,6 +116,47 @@ TEST(CairoPreview, PngPictureSizeAndPlacement) {
     EXPECT_EQ(pixel(0.75, 0.5), 0x0000FFu) << "the band of a block placed beside the page";
     cairo_surface_destroy(image);
   }
+}
+
+// Drawn in bands on several threads, a picture is the one drawn on one:
+// nothing lost or drawn twice along the seams, the bands' compressed rows
+// one valid picture.
+TEST(CairoPreview, PngBandsJoinWithoutSeams) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  auto draw = [&](int threads, const std::string& name) {
+    PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+    options.dpi = 254;  // 1000 x 500 pixels
+    options.pngThreads = threads;
+    PreviewReport report = WritePreviewFile(krd, dir.File(name), options);
+    EXPECT_TRUE(report.ok) << report.error;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(dir.File(name).c_str());
+    EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << threads << " threads";
+    cairo_surface_flush(image);
+    return image;
+  };
+  cairo_surface_t* one = draw(1, "one.png");
+  cairo_surface_t* bands = draw(kMaxPngThreads, "bands.png");
+  ASSERT_EQ(cairo_image_surface_get_height(one), 500);
+  ASSERT_EQ(cairo_image_surface_get_height(bands), 500);
+  int largest = 0, differing = 0;
+  for (int y = 0; y < 500; ++y) {
+    auto row = [y](cairo_surface_t* image) {
+      return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                               y * cairo_image_surface_get_stride(image));
+    };
+    for (int x = 0; x < 1000; ++x) {
+      uint32_t a = row(one)[x], b = row(bands)[x];
+      if (a == b) continue;
+      ++differing;
+      for (int shift : {0, 8, 16}) {
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "largest difference " << largest;
+  cairo_surface_destroy(one);
+  cairo_surface_destroy(bands);
 }
 
 TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
