@@ -56,7 +56,7 @@ constexpr int kMinBandRows = 64;
 // kMaxChunksAhead chunks are not yet drawn by every band.
 constexpr std::size_t kChunkSteps = 8192;
 constexpr std::size_t kChunkCommands = 2048;
-constexpr std::size_t kMaxChunksAhead = 8;
+constexpr std::size_t kMaxChunksAhead = 4;
 
 // Where a band canvas draws: rows [top, top + rows) of a picture's pixels.
 struct PngBand {
@@ -528,7 +528,7 @@ class BandedPngCanvas : public PreviewCanvas {
  public:
   BandedPngCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
   ~BandedPngCanvas() override {
-    StopBands();
+    StopBands(true);
     if (picture_ != nullptr) cairo_surface_destroy(picture_);
   }
 
@@ -575,8 +575,9 @@ class BandedPngCanvas : public PreviewCanvas {
   void Publish();
   void DrawBand(Band& band);
   static void Replay(const Chunk& chunk, CairoCanvas& canvas);
-  // Tells the bands that no more chunks come and waits for them.
-  void StopBands();
+  // Tells the bands that no more chunks come and waits for them; with
+  // abandon they stop at once, leaving the picture unfinished.
+  void StopBands(bool abandon);
   bool Fail(const std::string& what) {
     error_ = what;
     return false;
@@ -593,7 +594,8 @@ class BandedPngCanvas : public PreviewCanvas {
   std::condition_variable changed_;
   std::deque<std::shared_ptr<const Chunk>> queue_;  // chunks first_ onwards
   std::size_t first_ = 0;
-  bool finished_ = false;
+  bool finished_ = false;   // no more chunks come
+  bool abandoned_ = false;  // the picture is not wanted
   std::vector<Band> bands_;
 };
 
@@ -699,7 +701,8 @@ void BandedPngCanvas::DrawBand(Band& band) {
     std::shared_ptr<const Chunk> chunk;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return band.next < first_ + queue_.size() || finished_; });
+      changed_.wait(lock, [&] { return band.next < first_ + queue_.size() || finished_ || abandoned_; });
+      if (abandoned_) return;
       if (band.next >= first_ + queue_.size()) break;
       chunk = queue_[band.next - first_];
     }
@@ -745,10 +748,11 @@ void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
   }
 }
 
-void BandedPngCanvas::StopBands() {
+void BandedPngCanvas::StopBands(bool abandon) {
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
+    abandoned_ = abandon;
     changed_.notify_all();
   }
   for (Band& band : bands_) {
@@ -758,7 +762,7 @@ void BandedPngCanvas::StopBands() {
 
 bool BandedPngCanvas::EndPage() {
   Publish();
-  StopBands();
+  StopBands(false);
   std::vector<const PngPiece*> pieces;
   for (const Band& band : bands_) {
     if (!band.ok) return Fail(band.error);
