@@ -10,6 +10,7 @@
 #include "cli/cli_preview.h"
 #include "cli/cli_process.h"
 #include "cli/cli_streams.h"
+#include "krd/cp1252.h"
 #include "shell/convert_commands.h"
 #include "shell/path_operations.h"
 
@@ -52,7 +53,8 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
     item.target = output.path();
   }
   if (!fromInput && SameFile(item.source, item.target)) {
-    terminal.Err(std::string(kProgramName) + ": refusing to convert " + item.source + " into itself\n");
+    terminal.Err(std::string(kProgramName) + ": refusing to convert " + EscapeControlCharacters(item.source) +
+                 " into itself\n");
     return kExitUsage;
   }
   StopPoint stopPoint;

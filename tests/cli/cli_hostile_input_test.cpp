@@ -170,6 +170,11 @@ TEST(CliHostileInput, TextsFromFilesCannotDriveTheTerminal) {
     EXPECT_NE(result.out.find("a\\x1b]0;owned"), std::string::npos) << args[0] << result.out;  // the title
   }
   EXPECT_NE(RunCli({"dump", krd}).out.find("\"L" + shown + "\""), std::string::npos);  // the layer
+  ASSERT_EQ(::link(dir.File(name).c_str(), dir.File("same.krd").c_str()), 0);  // the drawing as its own target
+  auto itself = RunCli({"convert", "--settings", Settings(dir), dir.File(name), dir.File("same.krd")});
+  EXPECT_EQ(itself.exitCode, 2);
+  EXPECT_EQ(itself.err.find('\x1b'), std::string::npos) << itself.err;
+  EXPECT_NE(itself.err.find("a" + shown + ".dxf into itself"), std::string::npos) << itself.err;
 }
 
 TEST(CliHostileInput, AFailedWriteToStandardOutputIsAnError) {
