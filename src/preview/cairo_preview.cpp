@@ -1,4 +1,6 @@
-// The cairo canvas and the writing of preview files.
+// The cairo canvas and the writing of preview files. PDF and SVG pages are
+// drawn on the calling thread; PNG pictures in bands of rows on a few
+// threads while the drawing is read, each band compressed on its thread.
 #include "preview/cairo_preview.h"
 
 #include <cairo-pdf.h>
