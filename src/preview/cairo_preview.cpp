@@ -166,12 +166,13 @@ bool WritePngChunk(std::FILE* out, const char* type, std::string_view data) {
   PutBigEndian(head, static_cast<uint32_t>(data.size()));
   head.append(type, 4);
   uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
-  // (crc32_z of a null pointer would start over.)
+  // An empty chunk's data may be a null pointer, which crc32_z would take
+  // as a request to start over and fwrite may not be given.
   if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
   std::string tail;
   PutBigEndian(tail, static_cast<uint32_t>(crc));
   return std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
-         std::fwrite(data.data(), 1, data.size(), out) == data.size() &&
+         (data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size()) &&
          std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
 }
 
