@@ -216,6 +216,11 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
 }
 
 TEST(CliSettings, SharedFileInTheUserConfigurationUnlessAPortableCopyExists) {
+  // Builds of before the per-user rule wrote their settings beside the
+  // program; such a file is a portable copy now and would be used.
+  const std::string program = DXFKRD_CLI_PATH;
+  const std::string besideProgram = program.substr(0, program.rfind('/') + 1) + "DXF_KRD.NPZ";
+  if (test::FileExists(besideProgram)) GTEST_SKIP() << besideProgram << " is a portable copy; remove it to run this test";
   TempDir dir;
   // The build directory is writable but holds no settings file: the shared
   // file is the user's; `path` prints it (and why on stderr) and touches
