@@ -379,8 +379,10 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
     bool isDirectory = type == DT_DIR || (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     // A *.dxf name whose kind cannot be asked is tried all the same: its
     // conversion then says why it fails.
-    bool statFailed = ::stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ELOOP;
-    if (HasExtensionIgnoringCase(name, "dxf") && !isDirectory && (statFailed || S_ISREG(st.st_mode))) {
+    // A link that leads nowhere (ENOENT, ELOOP) is no drawing.
+    bool statOk = ::stat(path.c_str(), &st) == 0;
+    bool statFailed = !statOk && errno != ENOENT && errno != ELOOP;
+    if (HasExtensionIgnoringCase(name, "dxf") && !isDirectory && (statFailed || (statOk && S_ISREG(st.st_mode)))) {
       ConvertItem item;
       item.source = path;
       std::string targetName = ReplaceExtension(name, "krd");
@@ -394,7 +396,7 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
       continue;
     }
     if (walk.request.recursive && isDirectory) {
-      if (walk.targetKnown && ::stat(path.c_str(), &st) == 0 && st.st_dev == walk.targetDevice &&
+      if (walk.targetKnown && statOk && st.st_dev == walk.targetDevice &&
           st.st_ino == walk.targetInode) {
         walk.listing.notices.push_back(path + " is the target directory; it is not converted into itself");
         continue;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -72,6 +75,23 @@ TEST(ConvertCommands, AFailureAsksWhetherToGoOn) {
     EXPECT_EQ(test::FileExists(dir.File("plan3.krd")), answer);
     EXPECT_FALSE(test::FileExists(dir.File("plan2.krd")));
   }
+}
+
+// Only normal files are drawings: a link that leads nowhere is left out,
+// whatever entry came before it.
+TEST(ConvertCommands, ListingLeavesOutLinksThatLeadNowhere) {
+  TempDir dir;
+  test::WriteFile(dir.File("a.dxf"), kGood);
+  ASSERT_EQ(::symlink("missing.dxf", dir.File("b.dxf").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("c.dxf").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("missing.dxf", dir.File("d.dxf").c_str()), 0);
+  test::WriteFile(dir.File("e.DXF"), kGood);
+  DirectoryListingRequest request;
+  request.sourceDirectory = dir.path();
+  request.targetDirectory = dir.File("out");
+  std::vector<std::string> listed;
+  for (const ConvertItem& item : ListDirectory(request).items) listed.push_back(item.sourceShown);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.dxf", "e.DXF"}));
 }
 
 TEST(ConvertCommands, EmptyDirectoryAndSingleFile) {
