@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/cli_process.h"
+
 namespace dxfkrd::cli {
 
 namespace {
@@ -91,7 +93,9 @@ bool StandardOutputTarget::CopyToStandardOutput(std::string& error) {
     }
     if (got == 0) break;
     if (!WriteAll(STDOUT_FILENO, block.data(), static_cast<std::size_t>(got))) {
-      error = "error writing to standard output: " + std::string(std::strerror(errno));
+      // Reported as every failed write to standard output is (a reader
+      // that has gone ends the program as SIGPIPE would).
+      NoteOutputFailure(errno);
       copied = false;
       break;
     }

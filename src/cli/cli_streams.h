@@ -54,8 +54,10 @@ class StandardOutputTarget {
 
   // Copies the finished KRD file to standard output. The file and the
   // directory are removed before the copy starts, so that nothing is left
-  // behind even when the copy is cut short. False, with the reason in
-  // error, when the file cannot be read or standard output takes not all.
+  // behind even when the copy is cut short. False when the file cannot be
+  // read (the reason in error) or standard output takes not all (error
+  // empty: the failure is noted as every failed write to standard output
+  // is, and a reader that has gone ends the program as SIGPIPE).
   bool CopyToStandardOutput(std::string& error);
 
  private:

@@ -59,11 +59,11 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   }
   StopPoint stopPoint;
   ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
-  if (outcome.failed) return kExitFailed;
+  if (outcome.failed || outcome.stopped) return kExitFailed;
   if (toOutput) {
     std::string error;
     if (!output.CopyToStandardOutput(error)) {
-      terminal.Err(std::string(kProgramName) + ": " + error + "\n");
+      if (!error.empty()) terminal.Err(std::string(kProgramName) + ": " + error + "\n");
       return kExitFailed;
     }
   }

@@ -462,6 +462,7 @@ ConvertOutcome ConvertSingleFile(const ConvertItem& item, const ConversionSettin
   ConvertOutcome outcome =
       ConvertItemOnce(item, 0, settings, options, ui, nullptr, nullptr, nullptr, *cs, withdrawn);
   if (withdrawn) {
+    outcome.stopped = true;
     ui.RunEnded();
     return outcome;
   }

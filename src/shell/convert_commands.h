@@ -59,6 +59,7 @@ struct ConvertItem {
 // What became of one item.
 struct ConvertOutcome {
   bool failed = false;
+  bool stopped = false;       // the run was stopped before the item was done
   uint16_t status = 0;        // the conversion's status (0 for a refusal)
   int32_t dxfLineCount = 0;   // lines read
   std::vector<std::string> alerts;  // the error boxes of the conversion, in order

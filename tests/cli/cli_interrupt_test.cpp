@@ -198,6 +198,24 @@ TEST(CliInterrupt, AReaderThatGoesAwayStopsTheRunAsSigpipe) {
   EXPECT_LT(test::DirectoryEntries(dir.File("out")).size(), names.size());
 }
 
+// `dxfkrd convert plan.dxf - | head -c1`: the copy to standard output
+// meets the closed pipe.
+TEST(CliInterrupt, AReaderThatGoesAwayDuringTheCopyToStandardOutputIsSigpipe) {
+  TempDir dir;
+  std::string settings = SettingsFile(dir);
+  test::WriteFile(dir.File("plan.dxf"), ArrayDrawing(100, 100));  // a KRD file far beyond a pipe's buffer
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  Child child = Start({"convert", "--settings", settings, dir.File("plan.dxf"), "-"}, dir, pipeEnds[1]);
+  ::close(pipeEnds[1]);
+  char c = 0;
+  EXPECT_EQ(::read(pipeEnds[0], &c, 1), 1);
+  ::close(pipeEnds[0]);
+  int status = Wait(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_NE(test::ReadFile(child.errPath).find("cannot write to standard output: Broken pipe"), std::string::npos);
+}
+
 TEST(CliInterrupt, KilledOutrightLeavesOnlyNamedTemporaryFiles) {
   TempDir dir;
   std::string settings = SettingsFile(dir);

@@ -129,6 +129,11 @@ TEST(ConvertCommands, AStopLeavesNothingAndReportsNoMore) {
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.started, 0);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plan1.dxf", "plan2.dxf", "plan3.dxf"}));
+
+  // A single file stopped is told apart from one converted.
+  ConvertOutcome single = ConvertSingleFile(listing.items[0], DefaultSettings(), options, client);
+  EXPECT_TRUE(single.stopped);
+  EXPECT_FALSE(test::FileExists(dir.File("plan1.krd")));
 }
 
 }  // namespace
