@@ -17,6 +17,7 @@
 #include "conversion/dxf_reader.h"
 #include "krd/cp1252.h"
 #include "settings/settings_file.h"
+#include "cli/cli_streams.h"
 #include "shell/file_problem.h"
 
 namespace dxfkrd::cli {
@@ -24,7 +25,7 @@ namespace dxfkrd::cli {
 namespace {
 
 constexpr int64_t kProgressIntervalNs = 200'000'000;  // at most five redraws a second
-constexpr std::size_t kTextSniffSize = 512;  // bytes looked at to tell text from binary
+constexpr std::size_t kTextSniffSize = kKeptInputStart;  // bytes looked at to tell text from binary
 constexpr int kPercent = 100;
 
 int64_t NowNs() {
@@ -91,13 +92,6 @@ int ParseArguments(const std::string& command, const std::vector<std::string>& a
     *option->value = value;
   }
   return kExitOk;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, int64_t bytesTotal) {

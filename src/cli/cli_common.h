@@ -57,9 +57,6 @@ struct CommandOption {
 int ParseArguments(const std::string& command, const std::vector<std::string>& args,
                    std::initializer_list<CommandOption> options, std::vector<std::string>& operands);
 
-// True when both paths name the same existing file.
-bool SameFile(const std::string& a, const std::string& b);
-
 // The terminal's progress line: the counter, then how far through the file
 // the run is when its size is known: "3 / 12,345 lines, 37 %".
 std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, int64_t bytesTotal);

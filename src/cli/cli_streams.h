@@ -15,9 +15,10 @@ namespace dxfkrd::cli {
 
 inline constexpr char kStandardStreamName[] = "-";
 
-// Bytes kept from the start of standard input: enough for the
-// identification of a binary DXF file.
-inline constexpr std::size_t kKeptInputStart = 32;
+// Bytes kept from the start of standard input: as many as the explanation
+// of a failure looks at to tell a binary DXF file, a byte-order mark or a
+// file that is not text (the same look a named file gets).
+inline constexpr std::size_t kKeptInputStart = 512;
 
 // The system's files, with "-" opened for reading as standard input.
 class StandardInputFiles final : public FileLayerFilter {

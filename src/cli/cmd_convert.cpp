@@ -52,7 +52,7 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
     }
     item.target = output.path();
   }
-  if (!fromInput && SameFile(item.source, item.target)) {
+  if (!fromInput && SystemFiles().IsSameFile(item.source, item.target)) {
     terminal.Err(std::string(kProgramName) + ": refusing to convert " + EscapeControlCharacters(item.source) +
                  " into itself\n");
     return kExitUsage;
@@ -138,7 +138,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!outputDir.empty() && !MakeDirectories(outputDir)) {
-    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + outputDir + ": " +
+    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + EscapeControlCharacters(outputDir) + ": " +
                  std::strerror(errno) + "\n");
     return kExitFailed;
   }
@@ -160,7 +160,7 @@ int RunConvert(const std::vector<std::string>& args) {
     item.sourceShown = FileNamePart(source, PathCase::kKeep);
     item.targetShown = FileNamePart(item.target, PathCase::kKeep);
     for (const ConvertItem& earlier : items) {
-      if (earlier.target == item.target || SameFile(earlier.target, item.target)) {
+      if (earlier.target == item.target || SystemFiles().IsSameFile(earlier.target, item.target)) {
         item.refusal = item.target + " is already the target of " + earlier.source + "; " + source +
                        " is not converted";
       }

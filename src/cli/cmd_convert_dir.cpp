@@ -80,7 +80,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   }
 
   if (!MakeDirectories(operands[1])) {
-    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + operands[1] + ": " +
+    terminal.Err(std::string(kProgramName) + ": cannot create the directory " + EscapeControlCharacters(operands[1]) + ": " +
                  std::strerror(errno) + "\n");
     return kExitFailed;
   }

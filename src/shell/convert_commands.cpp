@@ -85,7 +85,7 @@ class ItemFiles final : public FileLayerFilter {
     if (source_ == kNoFile) {
       source_ = file;
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0) bytesTotal = st.st_size;
+      if (::fstat(file, &st) == 0) bytesTotal = st.st_size;  // the file opened, also standard input
     }
     return file;
   }

@@ -133,12 +133,18 @@ TEST(CliHostileInput, FileErrorsNameTheFileAndTheSystemsReason) {
   const std::pair<std::string, std::string> starts[] = {
       {"\xEF\xBB\xBF" + kGood, "begins with a UTF-8 byte-order mark"},
       {std::string("0\nSECTION\n\0\x01\x02", 13) + std::string(40, '\x03'), "is not a text file"},
+      {"0\nSECTION\n  2\nHEADER\n" + std::string(40, ' ') + "\n\x02\n", "is not a text file"},  // far from the start
   };
   for (const auto& [bytes, says] : starts) {
     test::WriteFile(dir.File("odd.dxf"), bytes);
     auto result = RunCli({"convert", "--settings", Settings(dir), dir.File("odd.dxf"), dir.File("odd.krd")});
     EXPECT_NE(result.err.find("Error status: 6\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(dir.File("odd.dxf") + " " + says), std::string::npos) << result.err;
+    // Standard input gets the same look.
+    test::CliStreams input;
+    input.inputPath = dir.File("odd.dxf");
+    auto piped = RunCli({"convert", "--settings", Settings(dir), "-", dir.File("odd.krd")}, "", {}, input);
+    EXPECT_NE(piped.err.find("standard input " + says), std::string::npos) << piped.err;
   }
 }
 
