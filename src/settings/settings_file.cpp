@@ -86,32 +86,26 @@ bool CreateSettingsDirectory(const std::string& path) {
   return IsWritableDirectory(directory);
 }
 
-const char* FieldOutOfRange(const ConversionSettings& settings) {
-  if (settings.pageFormat < 0 || settings.pageFormat >= kPageFormatCount) return "format";
-  if (settings.pageOrientation < 0 || settings.pageOrientation >= kOrientationCount) return "orientation";
-  if (settings.originPosition < 0 || settings.originPosition >= kOriginCount) return "origin";
-  if (settings.dxfUnit < kUnitMillimetre || settings.dxfUnit > kUnitOther) return "unit";
-  if (std::memchr(settings.standardFont.data(), '\0', settings.standardFont.size()) == nullptr) return "font";
-  return nullptr;
-}
-
-bool SettingsValuesInRange(const ConversionSettings& settings) { return FieldOutOfRange(settings) == nullptr; }
-
-namespace {
-
-// The words for a field out of range: "the field format holds 77, outside 0..38".
-std::string OutOfRangeText(const ConversionSettings& s, const std::string& field) {
-  auto holds = [&field](int value, int last) {
-    return "the field " + field + " holds " + std::to_string(value) + ", outside 0.." + std::to_string(last);
+std::string OutOfRangeText(const ConversionSettings& s) {
+  auto holds = [](const char* field, int value, int last) {
+    return std::string("the field ") + field + " holds " + std::to_string(value) + ", outside 0.." +
+           std::to_string(last);
   };
-  if (field == "format") return holds(s.pageFormat, kPageFormatCount - 1);
-  if (field == "orientation") return holds(s.pageOrientation, kOrientationCount - 1);
-  if (field == "origin") return holds(s.originPosition, kOriginCount - 1);
-  if (field == "unit") return holds(s.dxfUnit, kUnitOther);
-  return "the field font has no end within its " + std::to_string(s.standardFont.size()) + " bytes";
+  if (s.pageFormat < 0 || s.pageFormat >= kPageFormatCount) return holds("format", s.pageFormat, kPageFormatCount - 1);
+  if (s.pageOrientation < 0 || s.pageOrientation >= kOrientationCount) {
+    return holds("orientation", s.pageOrientation, kOrientationCount - 1);
+  }
+  if (s.originPosition < 0 || s.originPosition >= kOriginCount) {
+    return holds("origin", s.originPosition, kOriginCount - 1);
+  }
+  if (s.dxfUnit < kUnitMillimetre || s.dxfUnit > kUnitOther) return holds("unit", s.dxfUnit, kUnitOther);
+  if (std::memchr(s.standardFont.data(), '\0', s.standardFont.size()) == nullptr) {
+    return "the field font has no end within its " + std::to_string(s.standardFont.size()) + " bytes";
+  }
+  return {};
 }
 
-}  // namespace
+bool SettingsValuesInRange(const ConversionSettings& settings) { return OutOfRangeText(settings).empty(); }
 
 SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& settings, FileLayer& files,
                               SettingsFault* fault) {
@@ -137,8 +131,8 @@ SettingsLoad LoadSettingsFile(const std::string& path, ConversionSettings& setti
     if (fault != nullptr) fault->what = std::string("it does not begin with the identification \"") + kSettingsMagic + "\"";
     return SettingsLoad::kFaulty;
   }
-  if (const char* field = FieldOutOfRange(loaded)) {
-    if (fault != nullptr) fault->what = OutOfRangeText(loaded, field);
+  if (std::string outOfRange = OutOfRangeText(loaded); !outOfRange.empty()) {
+    if (fault != nullptr) fault->what = outOfRange;
     return SettingsLoad::kFaulty;
   }
   settings = loaded;

@@ -59,12 +59,13 @@ bool CreateSettingsDirectory(const std::string& path);
 // 0..8, unit 0..2.
 bool SettingsValuesInRange(const ConversionSettings& settings);
 
-// The first field of a record that holds a value the program does not
-// know ("format", "orientation", "origin", "unit", "font"), or nullptr.
-const char* FieldOutOfRange(const ConversionSettings& settings);
+// What is wrong with the first field of a record that holds a value the
+// program does not know ("the field format holds 77, outside 0..38"), or
+// an empty text when every field is in range.
+std::string OutOfRangeText(const ConversionSettings& settings);
 
 // What is wrong with a faulty settings file, in words: "it is 40 bytes
-// long, not 116", "its identification is not ...", "the field format holds
+// long, not 116", "it does not begin with the identification ...", "the field format holds
 // 77, outside 0..38".
 struct SettingsFault {
   std::string what;
