@@ -91,7 +91,6 @@ bool ALERTBOXMANAGE(platform::Dialog& dialog, const platform::DialogMessage& mes
 
 int ShowFileMessage(platform::WindowHandle owner, const std::string& path, int kind) {
   if (kind < 0 || kind >= kFileMessageKinds) return kind;
-  if (kind == kFileWriteError) std::remove(path.c_str());
   std::string name = Utf8ToCp1252(FileNamePart(path, PathCase::kUpper));
   FileMessageButtons buttons = FileMessageButtonsOf(kind);
   return Alert(owner, FileMessageText(kind, name), buttons.button1, buttons.button2, buttons.button3,

@@ -70,9 +70,11 @@ int ShowTallAlert(platform::WindowHandle owner, const std::string& text, int but
 bool ALERTBOXMANAGE(platform::Dialog& dialog, const platform::DialogMessage& message, AlertBox& box);
 
 // The file message of a kind (0..8) about the file at path, which is named
-// by its upper-case name without the directory. For kind 8 the file is
-// removed first. Returns the code of the button pressed; a kind outside
-// 0..8 shows nothing and returns the kind.
+// by its upper-case name without the directory. Returns the code of the
+// button pressed; a kind outside 0..8 shows nothing and returns the kind.
+// The box removes nothing, kind 8 (a failed write) included: a writer
+// writes under a working name and has removed that itself, so the file at
+// path is the user's intact earlier one.
 int ShowFileMessage(platform::WindowHandle owner, const std::string& path, int kind);
 
 // "Insuffient memory. ..." with the single button "&Cancel". When even

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "gui_support/dialog_driver.h"
+#include "support/conversion_harness.h"
 #include "shell/about_box.h"
 
 namespace dxfkrd {
@@ -173,25 +174,26 @@ TEST(FileMessages, RetryCancelHasCancelAsDefault) {
   EXPECT_EQ(shown.defaultId, kAlertButton2Id);
 }
 
-TEST(FileMessages, WriteErrorRemovesTheFileFirst) {
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "dxfkrd_write_error.krd";
-  std::ofstream(file) << "partial";
-  bool existedWhileShown = true;
+// A failed write is told about; the file named, the user's earlier one
+// (the writer wrote under a working name), stays.
+TEST(FileMessages, WriteErrorKeepsTheEarlierFile) {
+  dxfkrd::test::TempDir dir;
+  const std::string file = dir.File("dxfkrd_write_error.krd");
+  dxfkrd::test::WriteFile(file, "earlier");
   std::string text;
   int result = DialogScript()
                    .On("ALERTBOX1",
                        [&](QWidget* box) {
-                         existedWhileShown = std::filesystem::exists(file);
                          text = Look(box).text;
                          Key(box, Qt::Key_Escape);
                        })
-                   .Run([&] { return ShowFileMessage(nullptr, file.string(), kFileWriteError); });
+                   .Run([&] { return ShowFileMessage(nullptr, file, kFileWriteError); });
   EXPECT_EQ(result, kButtonCancel);
-  EXPECT_FALSE(existedWhileShown);
+  EXPECT_EQ(dxfkrd::test::ReadFile(file), "earlier");
   EXPECT_EQ(text, "Error writing to file\nDXFKRD_WRITE_ERROR.KRD\n\nDiskette/harddisk full?");
   // A kind outside 0..8 shows nothing.
-  EXPECT_EQ(ShowFileMessage(nullptr, file.string(), 9), 9);
-  EXPECT_EQ(ShowFileMessage(nullptr, file.string(), -1), -1);
+  EXPECT_EQ(ShowFileMessage(nullptr, file, 9), 9);
+  EXPECT_EQ(ShowFileMessage(nullptr, file, -1), -1);
 }
 
 TEST(FileMessages, NameWithUmlautShownInUpperCase) {
