@@ -34,6 +34,7 @@
 #include "shell/file_info.h"
 #include "shell/file_info_box.h"
 #include "shell/file_selection.h"
+#include "shell/directory_listing.h"
 #include "shell/main_window.h"
 #include "shell/path_operations.h"
 #include "shell/message_boxes.h"
@@ -93,8 +94,7 @@ int RunMainWindow(const Options& options) {
   StartOptions start;
   start.commandLine = options.directory;
   start.settingsPath = options.settingsFile;
-  const char* home = std::getenv("HOME");
-  start.homeDirectory = home != nullptr ? home : "";
+  start.homeDirectory = HomeDirectory();
   return RunProgram(start);
 }
 

@@ -113,7 +113,6 @@ void RedrawNow(WindowHandle window, const Rect& rect);
 Rect ClientRect(WindowHandle window);
 
 void CheckMenuItem(WindowHandle window, int command, bool checked);
-bool IsMenuItemChecked(WindowHandle window, int command);
 
 // Painting, in the client area's pixels, with the system font in black.
 enum class StockBrush { kLightGrey };

@@ -329,13 +329,6 @@ void CheckMenuItem(WindowHandle window, int command, bool checked) {
   if (it != w->actions_.end()) it->second->setChecked(checked);
 }
 
-bool IsMenuItemChecked(WindowHandle window, int command) {
-  MainWindowWidget* w = WindowOf(window);
-  if (w == nullptr) return false;
-  auto it = w->actions_.find(command);
-  return it != w->actions_.end() && it->second->isChecked();
-}
-
 void FillRect(Painter& painter, const Rect& rect, StockBrush) {
   painter.painter.fillRect(QRect(rect.x, rect.y, rect.width, rect.height), QColor(kLightGrey));
 }

@@ -80,9 +80,6 @@ void EndDialog(Dialog& dialog, int result);
 // The dialog's own window, as owner of a box it opens.
 WindowHandle DialogWindow(Dialog& dialog);
 
-// The template's name.
-const std::string& DialogName(const Dialog& dialog);
-
 void SetDialogCaption(Dialog& dialog, std::string_view text);
 
 // Texts of controls (static texts, buttons, edit fields). ControlText
@@ -115,7 +112,6 @@ void SetListTopIndex(Dialog& dialog, int id, int index);
 void SelectEditText(Dialog& dialog, int id, int start, int end);
 
 void EnableControl(Dialog& dialog, int id, bool enabled);
-bool IsControlEnabled(Dialog& dialog, int id);
 
 // Makes the push button id the default button (Enter presses it); 0 or an
 // unknown id leaves the dialog without one.

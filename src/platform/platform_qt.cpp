@@ -541,7 +541,6 @@ void EndDialog(Dialog& dialog, int result) {
 
 WindowHandle DialogWindow(Dialog& dialog) { return HandleOf(dialog.widget_); }
 
-const std::string& DialogName(const Dialog& dialog) { return dialog.template_.name; }
 
 void SetDialogCaption(Dialog& dialog, std::string_view text) { dialog.widget_->setWindowTitle(FromAnsi(text)); }
 
@@ -688,11 +687,6 @@ void SelectEditText(Dialog& dialog, int id, int start, int end) {
 
 void EnableControl(Dialog& dialog, int id, bool enabled) {
   if (QWidget* widget = Control(dialog, id)) widget->setEnabled(enabled);
-}
-
-bool IsControlEnabled(Dialog& dialog, int id) {
-  QWidget* widget = Control(dialog, id);
-  return widget != nullptr && widget->isEnabled();
 }
 
 void SetDefaultButton(Dialog& dialog, int id) {

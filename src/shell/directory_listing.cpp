@@ -16,8 +16,6 @@ namespace dxfkrd {
 
 namespace {
 
-constexpr char kAllFiles[] = "*.*";
-
 // Case-blind equality of two characters as the lists show names.
 bool SameLetter(char a, char b) {
   return a == b || ToLowerForDisplay(std::string(1, a)) == ToLowerForDisplay(std::string(1, b));
@@ -53,7 +51,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
-  if (mask == kAllFiles) return true;
+  if (mask == kAllFilesMask) return true;
   return Match(name.c_str(), mask.c_str());
 }
 

@@ -20,6 +20,9 @@ inline constexpr char kHomeDriveEntry[] = "[-~-]";
 // full stop.
 bool MatchesMask(const std::string& name, const std::string& mask);
 
+// The mask that lists every file.
+inline constexpr char kAllFilesMask[] = "*.*";
+
 // (Named apart from the convert commands' DirectoryListing: one name for
 // two types would break the one-definition rule.)
 struct SelectionListing {

@@ -14,14 +14,11 @@ namespace dxfkrd {
 namespace {
 
 constexpr char kFileSelectTemplate[] = "FILESELECT";
-constexpr char kAllFilesMask[] = "*.*";
 constexpr std::size_t kShortNameLength = 8;
 constexpr int kOkResult = 1;
 constexpr int kCancelResult = 2;
 
 using platform::Dialog;
-
-bool IsAllFiles(const std::string& mask) { return ToLowerForDisplay(mask) == kAllFilesMask; }
 
 // Fills a list with entries, remembering the real name behind each shown
 // (8-bit) entry in list order.
@@ -187,7 +184,7 @@ std::string ChosenFileName(Dialog& dialog, FileSelectDialog& state) {
     // A plain name: separators do not lead into other directories.
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), '\\', '_');
-    if (!IsAllFiles(state.listMask)) name = ApplyMaskExtension(name, state.listMask);
+    if (state.listMask != kAllFilesMask) name = ApplyMaskExtension(name, state.listMask);
     state.fileName = ExistingNameIgnoringCase(state.workingDirectory, name);
   }
   ShowFileName(dialog, state);

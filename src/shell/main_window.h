@@ -22,7 +22,6 @@
 namespace dxfkrd {
 
 inline constexpr char kWindowClassName[] = "ConvertWClass";
-inline constexpr char kMenuName[] = "ConvertMenu";
 inline constexpr char kWindowTitle[] = "Corvanteworks\xAE DXF-->KRD";  // Windows ANSI
 inline constexpr char kProgramIcon[] = "IDI_CONVERT";
 inline constexpr char kLogoBitmap[] = "IDB_VARN2";
