@@ -95,6 +95,7 @@ void ConvertMtext(ConversionState& cs) {
   double directionX = 0.0;
   double directionY = 0.0;
   int32_t attachment = kTopLeft;
+  bool full = false;
   while (NextEntityGroup(cs)) {
     if (TakeAttributeGroup(cs, attributes)) continue;
     switch (cs.groupCode) {
@@ -110,6 +111,8 @@ void ConvertMtext(ConversionState& cs) {
       case 3:
         if (value.size() + cs.groupValueLength < kMaxStoreEntries) {
           value.insert(value.end(), cs.groupValue.data(), cs.groupValue.data() + cs.groupValueLength);
+        } else {
+          full = true;  // a text cut in its middle would be a wrong text
         }
         break;
       case 1: lastPart.assign(cs.groupValue.data(), cs.groupValueLength); break;
@@ -117,6 +120,10 @@ void ConvertMtext(ConversionState& cs) {
     }
   }
   if (cs.conversionStatus != 0) return;
+  if (full) {
+    CountReadOverKind(cs, "MTEXT");
+    return;
+  }
   value.insert(value.end(), lastPart.begin(), lastPart.end());
   value.push_back('\0');
   if (directionX != 0.0 || directionY != 0.0) rotation = std::atan2(directionY, directionX);

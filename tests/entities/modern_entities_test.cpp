@@ -338,5 +338,24 @@ TEST(ConvertModernEntities, WhatCannotBeConvertedIsReadOver) {
   EXPECT_STREQ(out.readOver.entries[2].name.data(), "MTEXT");
 }
 
+// An MTEXT longer than the text store is read over and counted, never
+// written with a piece cut out of its middle.
+TEST(ConvertModernEntities, AnMtextBeyondTheStoreIsReadOverWhole) {
+  std::vector<Group> groups = {{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}};
+  const std::string chunk(250, 'x');
+  for (int i = 0; i < 4300; ++i) groups.push_back({3, chunk});  // more than 2^20 characters
+  groups.push_back({1, "end"});
+  groups.push_back({0, "CIRCLE"});
+  groups.push_back({8, "0"});
+  groups.push_back({10, "0"});
+  groups.push_back({20, "0"});
+  groups.push_back({40, "1"});
+  ConversionOutcome out = ConvertModern(DrawingWithEntities(groups));
+  ASSERT_EQ(out.status, 0);
+  EXPECT_EQ(ElementCounts(out), (std::map<int16_t, int>{{5, 1}}));
+  ASSERT_EQ(out.readOver.kinds, 1u);
+  EXPECT_STREQ(out.readOver.entries[0].name.data(), "MTEXT");
+}
+
 }  // namespace
 }  // namespace dxfkrd::test
