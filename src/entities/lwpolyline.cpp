@@ -10,6 +10,7 @@
 #include "conversion/conversion_run.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
+#include "entities/polyline_segment.h"
 
 namespace dxfkrd {
 
@@ -21,15 +22,6 @@ constexpr int16_t kStartWidthCode = 40;
 constexpr int16_t kEndWidthCode = 41;
 constexpr int16_t kBulgeCode = 42;
 constexpr int32_t kClosedFlag = 0x01;
-
-// The element width by the POLYLINE rule: the start width alone, half the
-// end width alone, the mean of both, or 0.
-double ElementWidth(bool hasStart, double start, bool hasEnd, double end) {
-  if (hasStart && hasEnd) return 0.5 * (start + end);
-  if (hasStart) return start;
-  if (hasEnd) return 0.5 * end;
-  return 0.0;
-}
 
 }  // namespace
 
@@ -90,7 +82,7 @@ void ConvertLwpolyline(ConversionState& cs) {
   if (hasConstant) {
     fields.lineWidth = constantWidth;
   } else if (hasStart || hasEnd) {
-    fields.lineWidth = ElementWidth(hasStart, startWidth, hasEnd, endWidth);
+    fields.lineWidth = PolylineElementWidth(hasStart, startWidth, hasEnd, endWidth);
   } else if (attributes.lineWeight <= 0) {
     fields.lineWidth = 0.0;
   }

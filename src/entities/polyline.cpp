@@ -181,15 +181,7 @@ void ConvertPolyline(ConversionState& cs) {
   const double endWidth = groups.Real(kPolyEndWidth);
   const bool hasStart = groups.Seen(kPolyStartWidth);
   const bool hasEnd = groups.Seen(kPolyEndWidth);
-  if (hasStart && hasEnd) {
-    attributes.lineWidth = 0.5 * (startWidth + endWidth);
-  } else if (hasStart) {
-    attributes.lineWidth = startWidth;
-  } else if (hasEnd) {
-    attributes.lineWidth = 0.5 * endWidth;
-  } else {
-    attributes.lineWidth = 0.0;
-  }
+  attributes.lineWidth = PolylineElementWidth(hasStart, startWidth, hasEnd, endWidth);
 
   if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);

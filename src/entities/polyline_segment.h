@@ -10,6 +10,15 @@
 
 namespace dxfkrd {
 
+// The element width of a polyline from its start and end widths: the start
+// width alone, half the end width alone, the mean of both, or 0.
+inline double PolylineElementWidth(bool hasStart, double start, bool hasEnd, double end) {
+  if (hasStart && hasEnd) return 0.5 * (start + end);
+  if (hasStart) return start;
+  if (hasEnd) return 0.5 * end;
+  return 0.0;
+}
+
 // Bit 0 of VertexRecord::vertexMarks: a bulge was given.
 inline constexpr uint16_t kVertexMarkBulge = 0x01;
 
