@@ -199,7 +199,7 @@ class PreviewDrawer {
   template <typename Source>
   bool DrawList(Source& source, const DrawContext& context);
   template <typename Source>
-  bool SkipList(Source& source);
+  bool SkipList(Source& source, bool elements, int depth);
   template <typename Source>
   bool DrawElement(Source& source, const KrdRecordView& header, const DrawContext& context);
   void DrawReference(std::string_view name, const PlacementTransform& placement, const AttributeFields& attributes,
@@ -479,12 +479,25 @@ bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
   return true;
 }
 
+// Passes over one list without drawing it, nesting as KeepList does: in an
+// element list, elements and references own a list, a group two.
 template <typename Source>
-bool PreviewDrawer::SkipList(Source& source) {
+bool PreviewDrawer::SkipList(Source& source, bool elements, int depth) {
   for (;;) {
     KrdRecordView record;
     if (!source.Next(record)) return false;
     if (record.kind == kKindEnd) return true;
+    if (!elements) continue;
+    bool nests = record.kind == kKindElementHeader || record.kind == kKindGroupReference ||
+                 record.kind == kKindGroupHeader;
+    if (nests && depth >= kMaxListDepth) {
+      return failure_.Malformed(record.offset + record.length, "lists nested too deeply");
+    }
+    if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
+      if (!SkipList(source, false, depth + 1)) return false;
+    } else if (record.kind == kKindGroupHeader) {
+      if (!SkipList(source, false, depth + 1) || !SkipList(source, true, depth + 1)) return false;
+    }
   }
 }
 
@@ -504,13 +517,13 @@ bool PreviewDrawer::DrawList(Source& source, const DrawContext& context) {
         std::string name(FieldView(record, 94, kBlockNameSize));
         PlacementTransform placement = TransformAt(record, 158);
         AttributeFields attributes = AttributesOf(record);
-        if (!SkipList(source)) return false;  // attribute values have no place to be drawn
+        if (!SkipList(source, false, 1)) return false;  // attribute values have no place to be drawn
         DrawReference(name, placement, attributes, context);
         break;
       }
       case kKindGroupHeader:  // a group definition outside the block list
         ++report_.unknownRecords;
-        if (!SkipList(source) || !SkipList(source)) return false;
+        if (!SkipList(source, false, 1) || !SkipList(source, true, 1)) return false;
         break;
       case kKindAttribute:  // attribute definitions and values are not drawn
         break;

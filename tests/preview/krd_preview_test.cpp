@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "krd/krd_reader.h"
 #include "krd/little_endian.h"
 #include "support/conversion_harness.h"
 
@@ -457,6 +458,32 @@ TEST(KrdPreview, UnknownRecordsAreSkippedByTheirLength) {
   EXPECT_EQ(drawn->report.unknownElements, 1u);
   EXPECT_EQ(PreviewWarnings(drawn->report),
             (std::vector<std::string>{"1 record of unknown kind skipped", "1 element of unknown kind skipped"}));
+}
+
+TEST(KrdPreview, AGroupDefinitionInTheElementListIsSkippedWithItsNesting) {
+  std::vector<uint8_t> bytes = LineDrawingBytes();
+  // Before the final end record: a group with no attribute definitions and
+  // one element, whose inner list ends before the group's element list does.
+  std::vector<uint8_t> group(32, 0);
+  PutU16(group.data(), 32);
+  PutU16(group.data() + 2, kKindGroupHeader);
+  std::vector<uint8_t> element(32, 0);
+  PutU16(element.data(), 32);
+  PutI16(element.data() + 30, 77);
+  const std::vector<uint8_t> end = {4, 0, 0xE7, 0x03};
+  std::vector<uint8_t> extra = group;
+  extra.insert(extra.end(), end.begin(), end.end());
+  extra.insert(extra.end(), element.begin(), element.end());
+  extra.insert(extra.end(), end.begin(), end.end());
+  extra.insert(extra.end(), end.begin(), end.end());
+  bytes.insert(bytes.end() - 4, extra.begin(), extra.end());
+  KrdFile file;
+  ASSERT_TRUE(ParseKrd(bytes, file).ok) << "the KRD reader takes the file";
+  auto drawn = DrawBytes(bytes);
+  ASSERT_TRUE(drawn->report.ok) << drawn->report.error;
+  EXPECT_EQ(drawn->canvas.paths.size(), 1u);
+  EXPECT_EQ(drawn->report.unknownRecords, 1u);
+  EXPECT_TRUE(drawn->canvas.ended);
 }
 
 TEST(KrdPreview, MalformedFilesGiveTheByteOffset) {
