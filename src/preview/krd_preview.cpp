@@ -13,9 +13,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "conversion/file_layer.h"
 #include "krd/cp1252.h"
 #include "krd/krd_reader.h"
 #include "krd/little_endian.h"
+#include "shell/file_problem.h"
 
 namespace dxfkrd {
 
@@ -739,15 +741,23 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
 }
 
 PreviewReport& PreviewDrawer::Run(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Opened without waiting, so that a FIFO with no writer never blocks.
+  std::string kind;
+  FileHandle handle = IsNonRegularFile(path, kind) ? kNoFile : SystemFiles().OpenRead(path);
+  if (handle == kNoFile) {
+    report_.error = "cannot open " + path + ": " + (kind.empty() ? FileProblemText(path, errno) : kind);
+    return report_;
+  }
+  std::FILE* file = ::fdopen(handle, "rb");
   if (file == nullptr) {
     report_.error = "cannot open " + path + ": " + std::strerror(errno);
+    SystemFiles().Close(handle);
     return report_;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
   struct stat st {};
-  if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    report_.error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+  if (::fstat(::fileno(file), &st) != 0) {
+    report_.error = "cannot read " + path + ": " + std::strerror(errno);
     return report_;
   }
   std::size_t fileSize = static_cast<std::size_t>(st.st_size);

@@ -1,6 +1,7 @@
 // The command line's preview: `dxfkrd preview` and `dxfkrd convert
 // --preview`, their exit codes, usage errors and messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -54,6 +55,7 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
   ASSERT_EQ(RunCli({"convert", "--quiet", dir.File("a.dxf")}, "", {"XDG_CONFIG_HOME=" + dir.path()}).exitCode, 0);
   std::string krd = test::ReadFile(dir.File("a.krd"));
   test::WriteFile(dir.File("cut.krd"), krd.substr(0, krd.size() - 3));
+  ASSERT_EQ(::mkfifo(dir.File("pipe.krd").c_str(), 0600), 0);  // no writer: opening it must not wait
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -78,7 +80,9 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
        "dxfkrd: --width needs a whole number from 1 to 16384, not '0'"},
       {{"convert", dir.File("a.dxf"), dir.File("b.dxf"), "--preview", dir.File("c.png")}, 2,
        "dxfkrd: --preview takes a single SOURCE, without --output-dir"},
-      {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot read " + dir.path() + ": it is a directory"},
+      {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot open " + dir.path() + ": Is a directory"},
+      {{"preview", dir.File("pipe.krd"), "-o", dir.File("c.png")}, 1,
+       "dxfkrd: cannot open " + dir.File("pipe.krd") + ": Is a FIFO, not a regular file"},
       {{"convert", dir.File("a.dxf"), "-", "--preview", dir.File("c.png")}, 2,
        "dxfkrd: --preview draws a KRD file: name a TARGET other than standard output"},
   };
@@ -87,7 +91,7 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.err;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
   }
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.dxf", "a.krd", "cut.krd"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.dxf", "a.krd", "cut.krd", "pipe.krd"}));
   auto help = RunCli({"preview", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: dxfkrd preview [OPTIONS] FILE.krd -o OUT.pdf|OUT.svg|OUT.png\n", 0), 0u);
