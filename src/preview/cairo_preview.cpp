@@ -25,6 +25,8 @@
 #include <strings.h>
 #include <thread>
 
+#include "conversion/file_layer.h"
+
 namespace dxfkrd {
 
 namespace {
@@ -782,17 +784,6 @@ bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
   return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }
 
-// A new file beside path, readable as a new file would be (the umask
-// applies), that no other run uses.
-int CreateFileBeside(const std::string& path, std::string& created) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool PreviewFormatOf(const std::string& path, PreviewFormat& format) {
@@ -811,17 +802,24 @@ bool PreviewFormatOf(const std::string& path, PreviewFormat& format) {
 PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& outputPath,
                                const PreviewFileOptions& options) {
   PreviewReport report;
+  // A picture named by a symbolic link is written through it: the file the
+  // link leads to is replaced in its own directory, and the link stays.
+  FileLayer& files = SystemFiles();
+  const std::string finalPath = files.FinalPathOf(outputPath);
+  std::string directory;
+  std::string name;
+  SplitParentDirectory(finalPath, directory, name);
   std::string partPath;
-  int fd = CreateFileBeside(outputPath, partPath);
-  if (fd < 0) {
+  FileHandle fd = files.CreateUnique(directory, name, finalPath, partPath);
+  if (fd == kNoFile) {
     report.error = "cannot create " + outputPath + ": " + std::strerror(errno);
     return report;
   }
   std::FILE* out = ::fdopen(fd, "wb");
   if (out == nullptr) {
-    ::close(fd);
-    ::unlink(partPath.c_str());
     report.error = "cannot create " + outputPath + ": " + std::strerror(errno);
+    files.Close(fd);
+    files.Remove(partPath);
     return report;
   }
   if (options.format == PreviewFormat::kPng) {
@@ -837,12 +835,12 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
     report.error = "cannot write " + outputPath + ": " + std::strerror(errno);
   }
   if (!report.ok) {
-    ::unlink(partPath.c_str());
+    files.Remove(partPath);
     return report;
   }
-  if (std::rename(partPath.c_str(), outputPath.c_str()) != 0) {
+  if (!files.Rename(partPath, finalPath)) {
     int error = errno;
-    ::unlink(partPath.c_str());
+    files.Remove(partPath);
     report.ok = false;
     report.error = "cannot write " + outputPath + ": " + std::strerror(error);
   }

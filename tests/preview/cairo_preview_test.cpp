@@ -183,6 +183,23 @@ TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"cut.krd", "p.png", "small.krd"}));
 }
 
+TEST(CairoPreview, ALongNameFitsAndALinkIsWrittenThrough) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  const std::string longName = std::string(248, 'p') + ".svg";  // 252 characters: a legal name
+  PreviewReport longOne = WritePreviewFile(krd, dir.File(longName), OptionsFor(PreviewFormat::kSvg));
+  EXPECT_TRUE(longOne.ok) << longOne.error;
+  EXPECT_NE(test::ReadFile(dir.File(longName)).find("<svg"), std::string::npos);
+
+  test::WriteFile(dir.File("real.svg"), "old");
+  std::filesystem::create_symlink("real.svg", dir.File("link.svg"));
+  PreviewReport linked = WritePreviewFile(krd, dir.File("link.svg"), OptionsFor(PreviewFormat::kSvg));
+  EXPECT_TRUE(linked.ok) << linked.error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.svg"))) << "the link stays a link";
+  EXPECT_NE(test::ReadFile(dir.File("real.svg")).find("<svg"), std::string::npos);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.svg", longName, "real.svg", "small.krd"}));
+}
+
 // Inputs that the preview fuzz target (fuzz/fuzz_krd_preview.cpp) found
 // failing or hanging, in tests/data/regressions/krd_preview/, each drawn
 // into a small PNG picture as the target does.
