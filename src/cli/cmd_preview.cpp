@@ -5,6 +5,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_preview.h"
+#include "krd/cp1252.h"
 
 namespace dxfkrd::cli {
 
@@ -31,19 +32,22 @@ int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath
                        const PreviewFileOptions& options, Terminal& terminal) {
   PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
   std::string prefix = std::string(kProgramName) + ": ";
+  // Paths, block names and the texts of errors come from outside: no
+  // control character of theirs reaches the terminal.
+  const std::string path = EscapeControlCharacters(krdPath);
   if (report.ok) {
     std::string warnings;
     for (const std::string& line : PreviewWarnings(report)) {
-      warnings += prefix + "warning: " + krdPath + ": " + line + "\n";
+      warnings += prefix + "warning: " + path + ": " + EscapeControlCharacters(line) + "\n";
     }
     if (!warnings.empty()) terminal.Err(warnings);
     return kExitOk;
   }
   if (report.malformed) {
-    terminal.Err(prefix + krdPath + ": malformed at byte offset " + std::to_string(report.offset) + ": " +
-                 report.error + "\n");
+    terminal.Err(prefix + path + ": malformed at byte offset " + std::to_string(report.offset) + ": " +
+                 EscapeControlCharacters(report.error) + "\n");
   } else {
-    terminal.Err(prefix + report.error + "\n");
+    terminal.Err(prefix + EscapeControlCharacters(report.error) + "\n");
   }
   return kExitFailed;
 }

@@ -49,6 +49,21 @@ TEST(CliPreview, NothingIsDrawnForAFailedConversion) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.dxf"}));
 }
 
+TEST(CliPreview, ABlockNameInAWarningIsEscaped) {
+  TempDir dir;
+  test::WriteFile(dir.File("a.dxf"),
+                  test::DrawingWithEntities(
+                      {{0, "INSERT"}, {8, "0"}, {2, "L\x1b[2JP"}, {10, "0"}, {20, "0"}},
+                      {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "L\x1b[2JP"}, {10, "0"}, {20, "0"},
+                       {0, "INSERT"}, {8, "0"}, {2, "L\x1b[2JP"}, {10, "1"}, {20, "1"}, {0, "ENDBLK"},
+                       {0, "ENDSEC"}}));
+  ASSERT_EQ(RunCli({"convert", "--quiet", dir.File("a.dxf")}, "", {"XDG_CONFIG_HOME=" + dir.path()}).exitCode, 0);
+  auto result = RunCli({"preview", dir.File("a.krd"), "-o", dir.File("a.svg")}, "", {"XDG_CONFIG_HOME=" + dir.path()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "dxfkrd: warning: " + dir.File("a.krd") +
+                            ": block \"L\\x1b[2JP\" refers to itself, directly or through other blocks; it is drawn once\n");
+}
+
 TEST(CliPreview, ErrorsAndUsageErrors) {
   TempDir dir;
   test::WriteFile(dir.File("a.dxf"), kDrawing);
