@@ -13,11 +13,12 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
-#include "conversion/group_table.h"
 #include "conversion/modern_sections.h"
 #include "krd/krd_writer.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
+#include "reader/group_table.h"
 
 namespace dxfkrd {
 

@@ -4,38 +4,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cp1252.h"
 #include "conversion/blocks_section.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
-#include "krd/attribute_mapping.h"
-#include "krd/cp1252.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
 
 namespace dxfkrd {
 
-void CountReadOverKind(ConversionState& cs, const char* name) {
-  ReadOverCounts& counts = cs.readOver;
-  for (std::size_t i = 0; i < counts.kinds; ++i) {
-    if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
-        strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
-      ++counts.entries[i].count;
-      return;
-    }
-  }
-  if (counts.kinds == kMaxReadOverKinds) {
-    ++counts.otherCount;
-    return;
-  }
-  ReadOverCounts::Entry& entry = counts.entries[counts.kinds++];
-  std::size_t n = strnlen(name, kReadOverNameSize - 1);
-  std::memcpy(entry.name.data(), name, n);
-  entry.name[n] = '\0';
-  entry.count = 1;
+namespace {
+
+// The time the header's date texts give: the state's fixed clock when a
+// test set one, else now in the local calendar.
+std::tm ConversionTime(const ConversionState& cs) {
+  if (cs.fixedTime) return *cs.fixedTime;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
 }
+
+}  // namespace
 
 std::string ConversionErrorMessage(uint16_t status, int32_t lastLine) {
   char text[128];
@@ -203,7 +198,14 @@ void ConvertDrawing(ConversionState& cs) {
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
-  WriteKrdHeader(cs);
+  KrdHeaderFields header;
+  header.title = cs.drawingTitle;
+  header.time = ConversionTime(cs);
+  header.pageFormat = cs.settings.pageFormat;
+  header.pageOrientation = cs.settings.pageOrientation;
+  header.pageWidth = cs.settings.pageWidth;
+  header.pageHeight = cs.settings.pageHeight;
+  WriteKrdHeader(cs, header, cs.lineTypeTable.data(), cs.lineTypeCount, cs.layerTable.data(), cs.layerCount);
   if (cs.conversionStatus != 0) return;
   if (section == kKeyBlocks) {
     cs.offsetX = 0.0;
@@ -281,20 +283,6 @@ void ConvertEntity(ConversionState& cs) {
       }
       break;
   }
-}
-
-void SkipToNextEntity(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
-  do {
-    ReadGroup(cs);
-  } while (cs.conversionStatus == 0 && cs.groupCode != 0);
-  LookupKeyword(cs);
-}
-
-void ReadOverEntity(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
-  CountReadOverKind(cs, cs.groupValue.data());
-  SkipToNextEntity(cs);
 }
 
 }  // namespace dxfkrd

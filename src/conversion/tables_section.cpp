@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion/dxf_reader.h"
-#include "conversion/group_table.h"
 #include "conversion/modern_sections.h"
-#include "krd/attribute_mapping.h"
+#include "reader/attribute_mapping.h"
+#include "reader/dxf_reader.h"
+#include "reader/group_table.h"
 
 namespace dxfkrd {
 

@@ -5,8 +5,8 @@
 // read over without error.
 #pragma once
 
-#include "conversion/conversion_state.h"
-#include "conversion/conversion_status.h"
+#include "reader/conversion_state.h"
+#include "reader/conversion_status.h"
 
 namespace dxfkrd {
 

@@ -6,14 +6,14 @@
 // join each row to the row before; two rows are kept in the mesh row store.
 // Other polylines (3-D polylines, polyface meshes) are read to their end and
 // produce nothing.
-#include "conversion/conversion_run.h"
-#include "conversion/dxf_reader.h"
-#include "conversion/group_table.h"
-#include "conversion/modern_sections.h"
 #include "entities/entity_converters.h"
 #include "entities/polyline_segment.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
+#include "reader/group_table.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 

@@ -1,9 +1,9 @@
 // The simple entity conversion: group loop, attribute fields, element.
 #include "entities/simple_entity.h"
 
-#include "conversion/modern_sections.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 

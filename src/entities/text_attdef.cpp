@@ -7,14 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "conversion/group_table.h"
-#include "conversion/modern_sections.h"
 #include "entities/dxf_text.h"
-#include "entities/modern_text.h"
 #include "entities/entity_converters.h"
-#include "entities/placement_transform.h"
-#include "krd/attribute_mapping.h"
+#include "entities/modern_text.h"
 #include "krd/krd_writer.h"
+#include "krd/placement_transform.h"
+#include "reader/attribute_mapping.h"
+#include "reader/group_table.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 

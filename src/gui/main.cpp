@@ -24,20 +24,20 @@
 #include <filesystem>
 #include <string>
 
+#include "base/cp1252.h"
+#include "base/path_operations.h"
+#include "driver/file_info.h"
 #include "help/help_texts.h"
-#include "krd/cp1252.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
-#include "settings/parameter_dialog.h"
 #include "settings/settings_file.h"
-#include "shell/about_box.h"
-#include "shell/file_info.h"
-#include "shell/file_info_box.h"
-#include "shell/file_selection.h"
-#include "shell/directory_listing.h"
-#include "shell/main_window.h"
-#include "shell/path_operations.h"
-#include "shell/message_boxes.h"
+#include "window/about_box.h"
+#include "window/directory_listing.h"
+#include "window/file_info_box.h"
+#include "window/file_selection.h"
+#include "window/main_window.h"
+#include "window/message_boxes.h"
+#include "window/parameter_dialog.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <strings.h>
 #include <thread>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 
 namespace dxfkrd {
 

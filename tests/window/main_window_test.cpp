@@ -2,7 +2,7 @@
 // platform: the main window as it starts, F2, F3 and F4 pressed on it with
 // the dialogs answered by keys, the settings file at start and at close,
 // and a close while a conversion runs.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,17 @@
 #include <QTimer>
 #include <cstring>
 
+#include "base/file_messages.h"
+#include "driver/convert_commands.h"
+#include "driver/progress_counter.h"
 #include "gui_support/dialog_driver.h"
 #include "krd/krd_records.h"
 #include "platform/qt_bridge.h"
-#include "settings/file_messages.h"
-#include "settings/parameter_dialog.h"
-#include "shell/convert_commands.h"
-#include "shell/message_boxes.h"
-#include "shell/progress_counter.h"
-#include "shell/window_commands.h"
 #include "support/cli_runner.h"
 #include "support/conversion_harness.h"
+#include "window/message_boxes.h"
+#include "window/parameter_dialog.h"
+#include "window/window_commands.h"
 
 namespace dxfkrd {
 namespace {
