@@ -50,7 +50,7 @@ std::string DrawingTitleOf(const std::string& path) {
   return title;
 }
 
-int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+void PrepareConversionRun(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
   cs.krdFinalPath.clear();
   cs.blockFilePath.clear();
@@ -71,6 +71,10 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   // Entries 7 and 8 first: InitConversionState gives layer "0" entry 7.
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
+}
+
+int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+  PrepareConversionRun(cs, settings);
 
   // A stop asked for before the run begins: nothing is opened or created.
   if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;

@@ -94,8 +94,8 @@ void ReadOverTable(ConversionState& cs) {
   }
 }
 
-// The table head after the name: a group 70 (its value is not used), then
-// a group with code 0, looked up.
+}  // namespace
+
 bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status) {
   if (cs.modern.enabled) return ReadModernTableHead(cs);
   ReadGroup(cs);
@@ -113,8 +113,6 @@ bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0St
   LookupKeyword(cs);
   return true;
 }
-
-}  // namespace
 
 void ConvertTables(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
@@ -214,32 +212,8 @@ void ReadLayerTable(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!ReadTableHead(cs, kStatusLayerTableNo70, kStatusLayerTableNoGroup0)) return;
   int16_t next = 2;
-  GroupReadout groups;
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
-    // Writers of later releases leave out what has its default.
-    const int required = cs.modern.enabled ? 1 : kLayerRequired;
-    if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
-      return;
-    }
-    const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);
-    const bool on = colourNumber >= 0;
-    // |c| of -32768 does not fit: its 16-bit form has the same entry and is
-    // not 0, which is what the colour mapping needs.
-    const int16_t colourMagnitude = static_cast<int16_t>(std::abs(static_cast<int>(colourNumber)));
-    LayerRecord layer;
-    StoreTableName(layer.name, groups.Text(kLayerName));
-    const bool isLayerZero = std::strcmp(layer.name.data(), "0") == 0;
-    const int16_t slot = isLayerZero ? layerZeroNumber : next;
-    layer.number = slot;
-    layer.colour1 = ResolveColour(cs, colourMagnitude, true, 0);
-    layer.colour2 = layer.colour1;
-    layer.lineWidth = 0.0;
-    const char* lineType = groups.Seen(kLayerLineType) ? groups.Text(kLayerLineType) : kDefaultLineType;
-    layer.lineTypeNumber = ResolveLineType(cs, lineType, true, 0);
-    layer.frozen = static_cast<int16_t>(groups.Integer(kLayerFlags) & 1);
-    layer.visible = layer.frozen != 0 ? 0 : (on ? 1 : 0);
-    cs.layerTable[static_cast<std::size_t>(slot)] = layer;
-    if (!isLayerZero) ++next;
+    if (!ReadLayerEntry(cs, next)) return;
   }
   ReadOverEntries(cs, kKeyLayer);
   if (cs.conversionStatus != 0) return;
@@ -249,6 +223,35 @@ void ReadLayerTable(ConversionState& cs) {
   }
   cs.layerCount = static_cast<int16_t>(next - 1);
   IndexLayerTable(cs);
+}
+
+bool ReadLayerEntry(ConversionState& cs, int16_t& next) {
+  GroupReadout groups;
+  // Writers of later releases leave out what has its default.
+  const int required = cs.modern.enabled ? 1 : kLayerRequired;
+  if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
+    return false;
+  }
+  const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);
+  const bool on = colourNumber >= 0;
+  // |c| of -32768 does not fit: its 16-bit form has the same entry and is
+  // not 0, which is what the colour mapping needs.
+  const int16_t colourMagnitude = static_cast<int16_t>(std::abs(static_cast<int>(colourNumber)));
+  LayerRecord layer;
+  StoreTableName(layer.name, groups.Text(kLayerName));
+  const bool isLayerZero = std::strcmp(layer.name.data(), "0") == 0;
+  const int16_t slot = isLayerZero ? layerZeroNumber : next;
+  layer.number = slot;
+  layer.colour1 = ResolveColour(cs, colourMagnitude, true, 0);
+  layer.colour2 = layer.colour1;
+  layer.lineWidth = 0.0;
+  const char* lineType = groups.Seen(kLayerLineType) ? groups.Text(kLayerLineType) : kDefaultLineType;
+  layer.lineTypeNumber = ResolveLineType(cs, lineType, true, 0);
+  layer.frozen = static_cast<int16_t>(groups.Integer(kLayerFlags) & 1);
+  layer.visible = layer.frozen != 0 ? 0 : (on ? 1 : 0);
+  cs.layerTable[static_cast<std::size_t>(slot)] = layer;
+  if (!isLayerZero) ++next;
+  return true;
 }
 
 }  // namespace dxfkrd

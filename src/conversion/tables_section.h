@@ -26,4 +26,15 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record);
 // goes to slot 1) and sets layerCount.
 void ReadLayerTable(ConversionState& cs);
 
+// The table head after the table's name: a group 70 (its value is not
+// used), then a group with code 0, looked up; the statuses of a missing
+// one. In the reading mode for later releases every group up to the first
+// entry. False after an error.
+bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status);
+
+// Reads one layer entry into slot `next` (layer "0" into slot 1) and
+// advances `next` past a slot it filled; called with its 0 LAYER current,
+// returns with the next group with code 0 current. False after an error.
+bool ReadLayerEntry(ConversionState& cs, int16_t& next);
+
 }  // namespace dxfkrd

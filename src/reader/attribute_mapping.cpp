@@ -100,6 +100,7 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
       const int16_t number = index.slots[at];
       if (key.Matches(cs.layerTable[static_cast<std::size_t>(number)].name)) return number;
     }
+    if (cs.observer != nullptr) cs.observer->UnknownLayer(name);
     return 0;
   }
   // A table that was not indexed after its last change is scanned.
@@ -108,6 +109,7 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
   for (const LayerRecord* layer = first; layer < end; ++layer) {
     if (key.Matches(layer->name)) return static_cast<int16_t>(layer - first + 1);
   }
+  if (cs.observer != nullptr) cs.observer->UnknownLayer(name);
   return 0;
 }
 
@@ -132,6 +134,7 @@ int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
       return static_cast<int16_t>(slot + 1);
     }
   }
+  if (cs.observer != nullptr) cs.observer->UnknownLineType(name);
   return 0;
 }
 

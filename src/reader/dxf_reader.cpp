@@ -482,6 +482,7 @@ void ParseIntValue(ConversionState& cs) {
 void ParseRealValue(ConversionState& cs) {
   // groupValue is a fixed buffer: its bytes after the NUL may be read.
   cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
+  if (cs.observer != nullptr && std::isinf(cs.realValue)) cs.observer->NumberOutOfRange();
 }
 
 void ClearRequiredGroups(uint16_t* flags, int count) {

@@ -101,7 +101,8 @@ void ParseIntValue(ConversionState& cs);
 
 // Reads a decimal real (sign, digits, point, exponent) from groupValue into
 // realValue; 0.0 when there is none. Beyond the range of a double the value
-// is an infinity (or 0.0 for a tiny one), as C's reading gives.
+// is an infinity (or 0.0 for a tiny one), as C's reading gives; the state's
+// observer is told of an infinity.
 void ParseRealValue(ConversionState& cs);
 
 // The number readers on plain text, for other callers.

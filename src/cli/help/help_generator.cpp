@@ -15,6 +15,7 @@
 //   @words WORD...       words that stand as a command's first operand
 //   @keys KEY...         keys that follow the word "set" as KEY=VALUE
 //   @manual              everything below goes into the manual page only
+//                        (a command's: at the end of its part of the page)
 // The layout of the text carries its meaning for the manual page:
 //   "Usage: " and the lines indented below it   the synopsis
 //   a line without indentation                  running text
@@ -393,6 +394,7 @@ bool WriteManual(const std::string& directory, const std::string& name, const st
   for (const HelpText& command : commands) {
     out << ".SS \"" << Roff(name + " " + command.name) << "\"\n";
     WriteBlocks(command.helpLines, {}, out);
+    WriteBlocks(command.manualLines, {}, out);
   }
   WriteBlocks(program.manualLines, commands, out);
   return true;
