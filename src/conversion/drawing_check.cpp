@@ -435,7 +435,11 @@ void DrawingChecker::Run() {
     cs_.conversionStatus = kStatusSectionOrder;
     NoteError();
     cs_.conversionStatus = 0;
+    return;
   }
+  // The closing of the files: what waits is written, and may pass the limit.
+  FlushRecords(cs_);
+  NoteWriterFault();
 }
 
 void DrawingChecker::CheckHeader() {
