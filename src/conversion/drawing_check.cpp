@@ -20,7 +20,6 @@
 
 #include "conversion/blocks_section.h"
 #include "conversion/conversion_run.h"
-#include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/dxf_text.h"
@@ -350,7 +349,7 @@ int16_t DrawingChecker::SectionHere() {
   ReadGroup(cs_);
   LookupKeyword(cs_);
   if (cs_.conversionStatus != 0) return 0;
-  if (cs_.groupCode == 2) return cs_.modern.enabled ? SkipUnknownSections(cs_) : cs_.keywordIndex;
+  if (cs_.groupCode == 2) return cs_.rules.sectionOfName(cs_);
   cs_.conversionStatus = kStatusNoSection;
   return kKeyNone;
 }
@@ -444,11 +443,7 @@ void DrawingChecker::Run() {
 
 void DrawingChecker::CheckHeader() {
   SetObject("HEADER section");
-  if (cs_.modern.enabled) {
-    ReadModernHeader(cs_);
-  } else {
-    SkipHeaderSection(cs_);
-  }
+  cs_.rules.headerSection(cs_);
   if (cs_.conversionStatus != 0) Recover(Context::kSections);
 }
 
@@ -497,7 +492,7 @@ bool DrawingChecker::CheckLineTypeTable() {
     return Recover(Context::kLineTypeEntries) &&
            (cs_.keywordIndex == kKeyLtype || cs_.keywordIndex == kKeyEndtab);
   };
-  if (!ReadTableHead(cs_, kStatusLtypeTableNo70, kStatusLtypeTableNoGroup0) && !recovered()) return false;
+  if (!cs_.rules.tableHead(cs_, kStatusLtypeTableNo70, kStatusLtypeTableNoGroup0) && !recovered()) return false;
   while (Reading()) {
     if (cs_.keywordIndex == kKeyLtype) {
       SetObject("LTYPE");
@@ -508,8 +503,10 @@ bool DrawingChecker::CheckLineTypeTable() {
           if (!recovered()) return false;
           continue;
         }
-        // Later releases list BYBLOCK and BYLAYER as line types: their slot is taken again.
-        if (!cs_.modern.enabled || !IsPseudoLineTypeName(record.name.data())) ++cs_.lineTypeCount;
+        // An entry that is no line type gives its slot to the next one.
+        if (cs_.rules.keepsLineType == nullptr || cs_.rules.keepsLineType(record.name.data())) {
+          ++cs_.lineTypeCount;
+        }
         LookupKeyword(cs_);
         continue;
       }
@@ -536,7 +533,7 @@ bool DrawingChecker::CheckLayerTable() {
   };
   int16_t next = 2;
   bool atEndtab = false;
-  if (ReadTableHead(cs_, kStatusLayerTableNo70, kStatusLayerTableNoGroup0) || recovered()) {
+  if (cs_.rules.tableHead(cs_, kStatusLayerTableNo70, kStatusLayerTableNoGroup0) || recovered()) {
     while (Reading()) {
       if (cs_.keywordIndex == kKeyLayer) {
         SetObject("LAYER");
@@ -603,7 +600,7 @@ void DrawingChecker::CheckBlock() {
     cs_.blockFile = kNoFile;
   };
   while (cs_.keywordIndex != kKeyEndblk) {
-    if (cs_.modern.enabled) BeginModernEntity(cs_.modern);
+    if (cs_.rules.beginEntity != nullptr) cs_.rules.beginEntity(cs_);
     CheckEntity();
     if (cs_.conversionStatus == 0) continue;
     if (!Recover(Context::kBlockEntities) || pending_ || cs_.keywordIndex == kKeyBlock ||
@@ -626,12 +623,14 @@ void DrawingChecker::CheckEntities() {
   LookupKeyword(cs_);
   if (cs_.conversionStatus != 0 && !Recover(Context::kEntities)) return;
   const uint64_t before = BytesOut();
-  const bool modern = cs_.modern.enabled;
-  if (modern) cs_.modern.inEntities = true;
+  // The two readers of the section, entity by entity: ConvertEntitiesSection,
+  // and ConvertModelSpaceEntities, which discards what lies in paper space.
+  const bool modelSpace = cs_.rules.entitiesSection == &ConvertModelSpaceEntities;
+  if (modelSpace) cs_.modern.inEntities = true;
   while (Reading() && cs_.keywordIndex != kKeyEndsec) {
-    if (modern) BeginModernEntity(cs_.modern);
+    if (modelSpace) BeginModernEntity(cs_.modern);
     CheckEntity();
-    if (modern) cs_.outputFile = cs_.targetFile;
+    if (modelSpace) cs_.outputFile = cs_.targetFile;
     if (cs_.conversionStatus != 0 && !Recover(Context::kEntities)) break;
   }
   cs_.modern.inEntities = false;
@@ -657,7 +656,7 @@ void DrawingChecker::CheckEntity() {
       ++untrackedBlocks_.count;
     }
   }
-  if (cs_.modern.enabled && cs_.modern.inEntities && cs_.modern.paperSpace) {
+  if (cs_.modern.inEntities && cs_.modern.paperSpace) {
     if (paperSpace_.count == 0) paperSpace_.firstLine = objectLine_;
     ++paperSpace_.count;
   }

@@ -10,6 +10,11 @@
 
 namespace dxfkrd {
 
+// The classic table head after the table's name: a group 70 (its value is
+// not used), then a group with code 0, looked up. Without the 70 the status
+// is no70Status, without the group 0 noGroup0Status; false after a status.
+bool ReadClassicTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status);
+
 // Called with 2 TABLES current; returns with 0 ENDSEC current.
 void ConvertTables(ConversionState& cs);
 
@@ -25,12 +30,6 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record);
 // 0 ENDTAB current. Fills the layer slots from slot 2 on (layer "0" always
 // goes to slot 1) and sets layerCount.
 void ReadLayerTable(ConversionState& cs);
-
-// The table head after the table's name: a group 70 (its value is not
-// used), then a group with code 0, looked up; the statuses of a missing
-// one. In the reading mode for later releases every group up to the first
-// entry. False after an error.
-bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status);
 
 // Reads one layer entry into slot `next` (layer "0" into slot 1) and
 // advances `next` past a slot it filled; called with its 0 LAYER current,

@@ -485,15 +485,4 @@ void ParseRealValue(ConversionState& cs) {
   if (cs.observer != nullptr && std::isinf(cs.realValue)) cs.observer->NumberOutOfRange();
 }
 
-void ClearRequiredGroups(uint16_t* flags, int count) {
-  for (int i = 0; i < count; ++i) flags[i] = 0;
-}
-
-int AllRequiredGroupsSeen(const uint16_t* flags, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (flags[i] == 0) return 0;
-  }
-  return 1;
-}
-
 }  // namespace dxfkrd
