@@ -28,8 +28,8 @@ std::string Counted(int32_t count, const char* singular, const char* plural) {
 
 // What a problem says, without its place. Names from the drawing are
 // escaped for the terminal when it is for the terminal.
-std::string ProblemMessage(const CheckProblem& problem, const std::string& sourcePath, uint64_t maxOutput,
-                           bool first, bool forTerminal) {
+std::string ProblemMessage(const CheckProblem& problem, const std::string& sourcePath,
+                           const std::string* sourceStart, uint64_t maxOutput, bool first, bool forTerminal) {
   // JSON escapes the drawing's texts itself.
   auto Shown = [forTerminal](const std::string& cp1252) {
     return forTerminal ? EscapeControlCharacters(Cp1252ToUtf8(cp1252)) : Cp1252ToUtf8(cp1252);
@@ -38,7 +38,7 @@ std::string ProblemMessage(const CheckProblem& problem, const std::string& sourc
     std::string text = StatusDescription(problem.status);
     if (first) {
       // The look at the file's beginning that explains a status 6.
-      std::string explanation = FailureExplanation(problem.status, sourcePath);
+      std::string explanation = FailureExplanation(problem.status, sourcePath, sourceStart);
       std::size_t end = explanation.find('\n');
       if (end != std::string::npos && end + 1 < explanation.size()) {
         std::string more = explanation.substr(end + 1);
@@ -249,15 +249,17 @@ int RunCheck(const std::vector<std::string>& args) {
     if (!check.Converts()) exitCode = kExitFailed;
 
     const std::string shownPath = EscapeControlCharacters(path);
+    // Standard input cannot be read twice: its first bytes were kept.
+    const std::string* start = fromInput ? &inputFiles.start() : nullptr;
     std::string text;
     std::string problems;
     auto add = [&](const CheckProblem& problem, bool first) {
-      std::string message = ProblemMessage(problem, path, maxOutput, first, true);
+      std::string message = ProblemMessage(problem, path, start, maxOutput, first, true);
       if (first && !openProblem.empty()) message += ": " + openProblem;
       text += shownPath + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " +
               (problem.severity == CheckSeverity::kError ? "error " + std::to_string(problem.status) : "warning") +
               ": " + message + "\n";
-      std::string jsonMessage = ProblemMessage(problem, path, maxOutput, first, false);
+      std::string jsonMessage = ProblemMessage(problem, path, start, maxOutput, first, false);
       if (first && !openProblem.empty()) jsonMessage += ": " + openProblem;
       problems += std::string(problems.empty() ? "" : ",") + "\n      " + JsonProblem(problem, jsonMessage);
     };

@@ -114,6 +114,18 @@ TEST(CliCheck, SizeLimitAndReadingModeAsForTheConversion) {
   EXPECT_EQ(modern.out, "r2000.dxf: converts\n");
 }
 
+TEST(CliCheck, StandardInput) {
+  TempDir dir;
+  test::WriteFile(dir.File("plan.dxf"), ThreeFaults());
+  test::WriteFile(dir.File("binary.dxf"), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+  auto plan = RunCli({"check", "-"}, dir.path(), {}, {dir.File("plan.dxf")});
+  EXPECT_EQ(plan.exitCode, 1);
+  EXPECT_NE(plan.out.find("-: would stop at line 16 with status 1013"), std::string::npos) << plan.out;
+  auto binary = RunCli({"check", "-"}, dir.path(), {}, {dir.File("binary.dxf")});
+  EXPECT_NE(binary.out.find("error 6: "), std::string::npos) << binary.out;
+  EXPECT_NE(binary.out.find("; standard input is a binary DXF file"), std::string::npos) << binary.out;
+}
+
 TEST(CliCheck, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"check"}, {"check", "--format", "xml", "a.dxf"}, {"check", "--max-output", "lots", "a.dxf"},
