@@ -414,8 +414,17 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 #endif
 }
 
-// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
-[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable) {
+// Tells the observer of the state, when there is one, of a number read as
+// an infinity.
+[[gnu::cold, gnu::noinline]] void NoteInfiniteNumber(const ConversionState* cs) {
+  if (cs != nullptr && cs->observer != nullptr) cs->observer->NumberOutOfRange();
+}
+
+// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`;
+// an infinity is told to the observer of `cs` (when given). Only the path
+// of std::from_chars can give one.
+[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable,
+                                                 const ConversionState* cs) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
@@ -463,6 +472,7 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
     (void)end;
     if (error == std::errc::result_out_of_range) {
       magnitude = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
+      if (positiveExponent) NoteInfiniteNumber(cs);
     } else if (error != std::errc()) {
       magnitude = 0.0;
     }
@@ -472,7 +482,7 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 
 }  // namespace
 
-double ParseDxfReal(const char* text) { return ParseRealIn(text, text); }
+double ParseDxfReal(const char* text) { return ParseRealIn(text, text, nullptr); }
 
 void ParseIntValue(ConversionState& cs) {
   int16_t value = 0;
@@ -481,8 +491,7 @@ void ParseIntValue(ConversionState& cs) {
 
 void ParseRealValue(ConversionState& cs) {
   // groupValue is a fixed buffer: its bytes after the NUL may be read.
-  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
-  if (cs.observer != nullptr && std::isinf(cs.realValue)) cs.observer->NumberOutOfRange();
+  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size(), &cs);
 }
 
 }  // namespace dxfkrd
