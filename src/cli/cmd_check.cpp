@@ -106,6 +106,7 @@ std::string VerdictText(const DrawingCheck& check) {
   return text;
 }
 
+// The verdict's stable name in the JSON document.
 const char* VerdictName(const DrawingCheck& check) {
   if (!check.Converts()) return "stops";
   return check.warnings.empty() ? "converts" : "converts-with-warnings";
@@ -165,8 +166,8 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-// The message of a problem for JSON: the terminal's escapes are not
-// wanted there, JSON has its own.
+// A problem as an object of the JSON document, with its message as
+// ProblemMessage words it for JSON (no terminal escapes: JSON has its own).
 std::string JsonProblem(const CheckProblem& problem, const std::string& message) {
   const bool error = problem.severity == CheckSeverity::kError;
   std::string text = "{\"severity\": ";

@@ -100,6 +100,7 @@ enum class Context {
   kEntities,          // an entity, ENDSEC
 };
 
+// The keyword index of a value, as LookupKeyword gives it; -1 for none.
 int16_t KeywordOf(const char* value) {
   for (int i = 0; i < kDxfKeywordCount; ++i) {
     if (std::strcmp(DxfKeywords[i], value) == 0) return static_cast<int16_t>(i);
@@ -120,6 +121,8 @@ bool IsEntityName(const char* value) {
   return letter;
 }
 
+// True when a group 0 with this value is where reading goes on in the
+// context.
 bool Accepts(Context context, const char* value) {
   const int16_t keyword = value[0] == '\0' ? static_cast<int16_t>(kKeyNone) : KeywordOf(value);
   if (keyword == kKeySection || keyword == kKeyEof) return true;
@@ -166,6 +169,8 @@ struct NamedCounts {
   }
 };
 
+// Names that stand for the layer's or the block's line type, which no
+// table holds.
 bool IsPseudoLineType(const char* name) {
   return strcasecmp(name, "BYLAYER") == 0 || strcasecmp(name, "BYBLOCK") == 0 ||
          strcasecmp(name, "VONBLOCK") == 0;
@@ -176,11 +181,16 @@ std::string BlockNameOf(const std::array<char, kBlockNameMaxLength + 1>& field) 
   return std::string(field.data(), strnlen(field.data(), field.size()));
 }
 
+// One check: the section driver, the recovery, and the observer that
+// collects the names the readers could not place.
 class DrawingChecker final : public DrawingObserver {
  public:
   DrawingChecker(ConversionState& cs, DrawingCheck& out) : cs_(cs), out_(out) {}
 
+  // Opens the drawing and reads it as ConvertDrawing does, noting every
+  // error in out. Leaves the drawing open (cs.dxfFile).
   void Run();
+  // Turns what was collected into the warnings of out.
   void Finish();
 
   void UnknownLayer(const char* name) override { layers_.Note(name, cs_.dxfLineCount); }
@@ -193,23 +203,44 @@ class DrawingChecker final : public DrawingObserver {
   }
 
  private:
+  // True while the current section goes on: no recovery has reached the
+  // next section, and the drawing can still be read.
   bool Reading() const { return !pending_ && !stopped_; }
+  // The entity, table entry or section that begins at the current line.
   void SetObject(const char* name) {
     const std::size_t n = strnlen(name, kObjectNameSize - 1);
     std::memcpy(object_.data(), name, n);
     object_[n] = '\0';
     objectLine_ = cs_.dxfLineCount;
   }
+  // Notes the current status as an error of the current object.
   void NoteError();
   // Notes an error of the writer between sections (the size limit) and
   // goes on where the reading stands.
   void NoteWriterFault();
+  // With a status set: notes the error, clears the status and makes the
+  // next group 0 that the context takes current (the current group when it
+  // is whole, one, and not where the failed object began). 0 SECTION and
+  // 0 EOF set pending_. False, with stopped_ set, when nothing more can be
+  // read.
   bool Recover(Context context);
+  // Reads line by line up to a line "0" followed by a name the context
+  // takes, and makes that group current; false at the end of the file.
   bool SeekGroup0(Context context);
+  // One line as the group reader takes it (line end and partners, the
+  // count of lines); its first 255 bytes, tooLong when there were more.
+  // False at the end of the file or after a read error (status 5).
   bool ReadRawLine(std::array<char, kLineBufferSize>& line, bool& tooLong);
 
+  // NextSection, or the section whose 0 SECTION a recovery reached; after
+  // an error, the next section found. 0 once nothing can be read.
   int16_t NextSectionChecked();
+  // The rest of NextSection with 0 SECTION or 0 EOF current.
   int16_t SectionHere();
+  // The sections as ConvertDrawing's readers read them, each with the
+  // recoveries of its objects. A table reader returns true at its 0
+  // ENDTAB, false when a recovery reached the next table, the end of the
+  // section or the next section.
   void CheckHeader();
   void CheckTables();
   bool CheckLineTypeTable();
@@ -218,7 +249,10 @@ class DrawingChecker final : public DrawingObserver {
   void CheckBlocks();
   void CheckBlock();
   void CheckEntities();
+  // ConvertEntity with the current group 0, and what it tells of blocks,
+  // texts and paper space.
   void CheckEntity();
+  // Bytes written or waiting for the KRD and block files.
   uint64_t BytesOut() const { return cs_.krdBytesWritten + cs_.output.count; }
 
   ConversionState& cs_;
@@ -688,6 +722,7 @@ void AddNamedWarnings(DrawingCheck& out, CheckWarning warning, const NamedCounts
   for (CheckProblem& problem : found) out.warnings.push_back(std::move(problem));
 }
 
+// One warning without a name, when it occurred at all.
 void AddWarning(DrawingCheck& out, CheckWarning warning, const NamedCounts::Entry& entry) {
   if (entry.count == 0) return;
   CheckProblem problem;

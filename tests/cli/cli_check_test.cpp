@@ -90,6 +90,9 @@ TEST(CliCheck, TextsOfTheDrawingAreEscapedAndNothingIsWritten) {
   EXPECT_NE(json.out.find("\"object\": \"L\\u001b[31m\""), std::string::npos) << json.out;
   EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"esc.dxf"});
+  // A name that is not UTF-8 still gives a valid document.
+  auto latin1 = RunCli({"check", "--format", "json", "pl\xe4n.dxf"}, dir.path());
+  EXPECT_NE(latin1.out.find("{\"name\": \"pl\\ufffdn.dxf\""), std::string::npos) << latin1.out;
 }
 
 TEST(CliCheck, SizeLimitAndReadingModeAsForTheConversion) {
