@@ -81,7 +81,8 @@ std::string ProblemMessage(const CheckProblem& problem, const std::string& sourc
                          " but not in the LTYPE table (line type 0)"
                    : Counted(n, "reference", "references") + " to further line types not in the LTYPE table";
     case CheckWarning::kNumberOutOfRange:
-      return Counted(n, "number", "numbers") + " beyond what the format's 64-bit reals hold (read as infinite)";
+      return Counted(n, "number", "numbers") +
+             " beyond what the format holds (reals read as infinite, dash lengths beyond 327.67 mm stored as 0.25 mm)";
     case CheckWarning::kEmptyDrawing:
       return "the drawing is empty: its ENTITIES section gives no element";
     case CheckWarning::kNone:

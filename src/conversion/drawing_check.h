@@ -42,7 +42,7 @@ enum class CheckWarning : uint8_t {
   kBlockUnused,        // a block defined but never inserted
   kLayerUndefined,     // a layer referenced but not in the LAYER table
   kLineTypeUndefined,  // a line type referenced but not in the LTYPE table
-  kNumberOutOfRange,   // a number beyond what the format's reals hold
+  kNumberOutOfRange,   // a number beyond what the format holds (reals, dash lengths)
   kEmptyDrawing,       // nothing of the drawing reaches the page
 };
 

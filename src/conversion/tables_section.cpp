@@ -196,6 +196,10 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
     }
     ParseRealValue(cs);
     record.lengths[static_cast<std::size_t>(i)] = DashLength(cs.realValue, cs.unitScale);
+    // A length that the record cannot hold is stored as the shortest.
+    if (cs.observer != nullptr && !(std::fabs(cs.realValue) * 100.0 * cs.unitScale <= kMaxDashLength)) {
+      cs.observer->NumberOutOfRange();
+    }
     ReadGroup(cs);
     if (cs.conversionStatus != 0) return;
     if (cs.rules.afterDashLength != nullptr) cs.rules.afterDashLength(cs);

@@ -21,8 +21,9 @@ class DrawingObserver {
   // gets line type 0).
   virtual void UnknownLineType(const char* name) = 0;
 
-  // A number read from the drawing that no 64-bit real holds: it was read
-  // as an infinity.
+  // A number of the drawing that the format cannot hold: a real beyond the
+  // range of a 64-bit real (read as an infinity), a dash length beyond
+  // what a line-type record holds (stored as the shortest).
   virtual void NumberOutOfRange() = 0;
 };
 

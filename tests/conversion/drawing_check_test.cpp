@@ -299,6 +299,7 @@ TEST(DrawingCheck, WarningsNameWhatTheConversionPassesOver) {
   const CheckProblem* number = FindWarning(check, CheckWarning::kNumberOutOfRange);
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(lineOf(number), "1e999");
+  EXPECT_EQ(number->count, 1);
   const CheckProblem* undefined = FindWarning(check, CheckWarning::kBlockUndefined);
   ASSERT_NE(undefined, nullptr);
   EXPECT_EQ(undefined->object, "MISSING");
@@ -333,6 +334,19 @@ TEST(DrawingCheck, ModernWarningsPaperSpaceAndCharactersOutsideCodePage1252) {
   const CheckProblem* text = FindWarning(check, CheckWarning::kTextOutsideCp1252, "TEXT");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->count, 1);  // the check mark; the euro sign has its place
+}
+
+TEST(DrawingCheck, ADashLengthBeyondTheLineTypeRecord) {
+  const std::vector<Group> tables = {
+      {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {70, "1"},
+      {0, "LTYPE"}, {2, "LONG"}, {70, "0"}, {73, "2"}, {49, "12.5"}, {49, "-400"},
+      {0, "ENDTAB"}, {0, "ENDSEC"},
+  };
+  const DrawingCheck check = CheckText(DrawingWithEntities({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}}, tables));
+  ASSERT_TRUE(check.Converts());
+  const CheckProblem* number = FindWarning(check, CheckWarning::kNumberOutOfRange);
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->count, 1);  // 400 mm; 12.5 mm fits
 }
 
 TEST(DrawingCheck, AnEmptyDrawingAndAMissingFile) {
