@@ -42,6 +42,19 @@ constexpr double kFallbackCapHeight = 0.72;
 constexpr char kStandInFont[] = "sans-serif";
 // Glyphs larger than this (pixels a side, roughly) are filled as outlines.
 constexpr double kMaxGlyphBitmapPixels = 256.0;
+// Largest font scale (surface units to the em, along any direction) that
+// cairo is asked for. FreeType refuses 65536 pixels to the em and more, and
+// cairo then fails the whole drawing (and, in cairo 1.16, loses the scaled
+// font's glyph table); this limit also keeps the font's shape matrix within
+// FreeType's 16.16 numbers. It is larger than any page or picture: glyphs
+// beyond it are traced at kOutlineEmUnits to the em and the outlines mapped
+// onto the page.
+constexpr double kMaxFontUnits = 16384.0;
+constexpr double kOutlineEmUnits = 4096.0;
+// cairo keeps coordinates in 24.8 fixed point (about 8.4 million surface
+// units either way of the origin); a text of such glyphs whose box reaches
+// further than this is left out, as its outlines would wrap around.
+constexpr double kMaxSurfaceReach = 4194304.0;
 // What lies further than this outside the page is not handed to cairo
 // (mm, beyond the reach of the line width and its joins).
 constexpr double kCullMarginMm = 1.0;
@@ -289,6 +302,14 @@ class CairoCanvas : public PreviewCanvas {
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
   void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
+  // How far from the surface's origin the corners of the text's box (glyph
+  // space, cap height 1) land, in surface units.
+  static double SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox);
+  // Fills the outlines of a text whose glyphs are too large for cairo's
+  // fonts (see kMaxFontUnits), or leaves the text out when its box reaches
+  // beyond kMaxSurfaceReach; the font size and colour are set, toSurface
+  // maps the text's user space onto the surface.
+  void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
   void Flush();
   bool Fail(const std::string& what) {
     error_ = what;
@@ -482,28 +503,75 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
 }
 
 void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
-  if (OffPage(TextBox(utf8.size()).Mapped(placement), kCullMarginMm)) return;
+  const PlaneBox textBox = TextBox(utf8.size());
+  if (OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
   Flush();
   // Glyphs are drawn with y down; the placement's glyph space has y up.
   PlacementTransform flip;
   flip.yy = -1.0;
   PlacementTransform upright = ComposeTransforms(flip, placement);
   if (!UsePlacement(upright)) return;
+  cairo_matrix_t toSurface;
+  cairo_get_matrix(cr_, &toSurface);
   SetColour(cr_, colour);
   cairo_set_font_size(cr_, 1.0 / capHeight_);
-  cairo_move_to(cr_, 0.0, 0.0);
   std::string text(utf8);
+  // The font's scale is toSurface over the cap height; its Frobenius norm
+  // bounds its stretch in every direction.
+  const double fontUnits = std::hypot(toSurface.xx, toSurface.yx, std::hypot(toSurface.xy, toSurface.yy)) / capHeight_;
+  if (!(fontUnits <= kMaxFontUnits)) {
+    FillTracedText(text, toSurface, textBox);
+    return;
+  }
+  cairo_move_to(cr_, 0.0, 0.0);
   // On a picture, large glyphs are filled as outlines: cairo would render
   // each into a bitmap of its size first.
-  cairo_matrix_t toDevice;
-  cairo_get_matrix(cr_, &toDevice);
-  double glyphPixels = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx)) / capHeight_;
+  double glyphPixels = std::sqrt(std::fabs(toSurface.xx * toSurface.yy - toSurface.xy * toSurface.yx)) / capHeight_;
   if (options_.format == PreviewFormat::kPng && !(glyphPixels <= kMaxGlyphBitmapPixels)) {
     cairo_text_path(cr_, text.c_str());
     cairo_fill(cr_);
   } else {
     cairo_show_text(cr_, text.c_str());
   }
+  cairo_new_path(cr_);
+}
+
+double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) {
+  double reach = 0.0;
+  // The box is in the placement's glyph space (y up); cairo's user space
+  // has y down.
+  for (double x : {textBox.left, textBox.right}) {
+    for (double y : {-textBox.bottom, -textBox.top}) {
+      double sx = x, sy = y;
+      cairo_matrix_transform_point(&toSurface, &sx, &sy);
+      reach = std::max({reach, std::fabs(sx), std::fabs(sy)});
+    }
+  }
+  return reach;
+}
+
+void CairoCanvas::FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox) {
+  if (!(SurfaceReach(toSurface, textBox) <= kMaxSurfaceReach)) return;
+  // The outlines are traced in user space scaled evenly, at kOutlineEmUnits
+  // to the em or smaller for a long text, so that they stay well inside
+  // cairo's coordinates; they are kept in user space, where they are the
+  // same at any scale (hinting is off), and filled through toSurface.
+  const double extent = std::max({std::fabs(textBox.left), std::fabs(textBox.right), std::fabs(textBox.bottom),
+                                  std::fabs(textBox.top), 1.0});
+  const double traceScale = std::min(kOutlineEmUnits * capHeight_, kMaxSurfaceReach / extent);
+  cairo_matrix_t trace;
+  cairo_matrix_init_scale(&trace, traceScale, traceScale);
+  cairo_set_matrix(cr_, &trace);
+  cairo_move_to(cr_, 0.0, 0.0);
+  cairo_text_path(cr_, text.c_str());
+  cairo_path_t* outlines = cairo_copy_path(cr_);
+  cairo_new_path(cr_);
+  if (outlines->status == CAIRO_STATUS_SUCCESS) {
+    cairo_set_matrix(cr_, &toSurface);
+    cairo_append_path(cr_, outlines);
+    cairo_fill(cr_);
+  }
+  cairo_path_destroy(outlines);
   cairo_new_path(cr_);
 }
 
