@@ -302,9 +302,10 @@ class CairoCanvas : public PreviewCanvas {
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
   void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
-  // How far from the surface's origin the corners of the text's box (glyph
-  // space, cap height 1) land, in surface units.
-  static double SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox);
+  // How far from the origin of the picture (not the band's, so that all
+  // bands agree) the corners of the text's box (glyph space, cap height 1)
+  // land, in surface units.
+  double SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const;
   // Fills the outlines of a text whose glyphs are too large for cairo's
   // fonts (see kMaxFontUnits), or leaves the text out when its box reaches
   // beyond kMaxSurfaceReach; the font size and colour are set, toSurface
@@ -536,7 +537,7 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   cairo_new_path(cr_);
 }
 
-double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) {
+double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const {
   double reach = 0.0;
   // The box is in the placement's glyph space (y up); cairo's user space
   // has y down.
@@ -544,7 +545,7 @@ double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox
     for (double y : {-textBox.bottom, -textBox.top}) {
       double sx = x, sy = y;
       cairo_matrix_transform_point(&toSurface, &sx, &sy);
-      reach = std::max({reach, std::fabs(sx), std::fabs(sy)});
+      reach = std::max({reach, std::fabs(sx), std::fabs(sy + band_.top)});
     }
   }
   return reach;
