@@ -23,6 +23,7 @@
 #include <numbers>
 #include <span>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 
 #include "conversion/file_layer.h"
@@ -643,6 +644,12 @@ class BandedPngCanvas : public PreviewCanvas {
     PngPiece piece;  // the band's rows, compressed once drawn
   };
 
+  // Cuts the picture into count bands of rows, each with its canvas begun;
+  // false (with the error) when a canvas cannot begin.
+  bool MakeBands(int count, double widthMm, double heightMm, uint32_t background, std::string_view title);
+  // Starts each band's thread; false when the system refuses one, with how
+  // many did start and the system's reason.
+  bool StartBands(int& started, std::string& refusal);
   void Record(Kind kind, const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
               std::size_t style);
   // Hands the current chunk to the bands, waiting while they lag too far behind.
@@ -686,8 +693,28 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
   int threads = options_.pngThreads;
   if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 1u * kMaxPngThreads));
   int count = std::clamp(height / kMinBandRows, 1, std::min(threads, kMaxPngThreads));
+  // When the system refuses a thread (too many are running), the picture
+  // is cut into as many bands as threads did start, down to one.
+  for (;;) {
+    if (!MakeBands(count, widthMm, heightMm, background, title)) return false;
+    int started = 0;
+    std::string refusal;
+    if (StartBands(started, refusal)) return true;
+    StopBands(true);
+    bands_.clear();
+    finished_ = false;
+    abandoned_ = false;
+    if (started == 0) return Fail("cannot draw the picture: cannot start a thread to draw it: " + refusal);
+    count = started;
+  }
+}
+
+bool BandedPngCanvas::MakeBands(int count, double widthMm, double heightMm, uint32_t background,
+                                std::string_view title) {
+  const int width = cairo_image_surface_get_width(picture_);
+  const int height = cairo_image_surface_get_height(picture_);
   unsigned char* data = cairo_image_surface_get_data(picture_);
-  int stride = cairo_image_surface_get_stride(picture_);
+  const int stride = cairo_image_surface_get_stride(picture_);
   bands_ = std::vector<Band>(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     PngBand area;
@@ -706,7 +733,20 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
       return false;
     }
   }
-  for (Band& band : bands_) band.thread = std::thread([this, &band] { DrawBand(band); });
+  return true;
+}
+
+bool BandedPngCanvas::StartBands(int& started, std::string& refusal) {
+  for (Band& band : bands_) {
+    // std::thread reports a refused thread only by throwing.
+    try {
+      band.thread = std::thread([this, &band] { DrawBand(band); });
+    } catch (const std::system_error& error) {
+      refusal = error.code().message();
+      return false;
+    }
+    ++started;
+  }
   return true;
 }
 

@@ -4,10 +4,15 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "support/conversion_harness.h"
 
@@ -157,6 +162,54 @@ TEST(CairoPreview, PngBandsJoinWithoutSeams) {
   EXPECT_EQ(differing, 0) << "largest difference " << largest;
   cairo_surface_destroy(one);
   cairo_surface_destroy(bands);
+}
+
+// When the system refuses threads, a picture is drawn in as many bands as
+// threads did start, and the drawing fails with the reason, without a
+// crash, when not one starts. The refusals come from the limit on a user's
+// processes, so each drawing runs in a child process under a user id of its
+// own (root is not held to the limit).
+TEST(CairoPreview, RefusedThreadsGiveFewerBandsOrAnError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id of its own needs root";
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+  options.dpi = 254;  // 500 rows: kMaxPngThreads bands
+  // Draws name with the user's processes limited to the child's own
+  // threads and `extra` more; the exit status of the child is returned, the
+  // error is in name.error. A thread started first lets a sanitizer start
+  // the one of its own that it starts with a program's first.
+  auto drawLimited = [&](rlim_t extra, const std::string& name) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      // Whatever happens, the child never returns into the test program:
+      // an exception ends it as it ends the command.
+      [&]() noexcept {
+        constexpr uid_t kOwnUser = 4200042;
+        std::thread([] {}).join();
+        const rlim_t processes = test::DirectoryEntries("/proc/self/task").size() + extra;
+        const rlimit limit{processes, processes};
+        if (::setgid(kOwnUser) != 0 || ::setuid(kOwnUser) != 0 || ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(3);
+        PreviewReport report = WritePreviewFile(krd, dir.File(name), options);
+        test::WriteFile(dir.File(name + ".error"), report.error);
+        ::_exit(report.ok ? 0 : 1);  // no exit handlers: the parent's test goes on
+      }();
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  ASSERT_EQ(drawLimited(0, "none.png"), 1);
+  EXPECT_EQ(test::ReadFile(dir.File("none.png.error")),
+            "cannot draw the picture: cannot start a thread to draw it: Resource temporarily unavailable");
+  EXPECT_FALSE(test::FileExists(dir.File("none.png")));
+  // One thread more: the picture in one band, as one thread draws it.
+  ASSERT_EQ(drawLimited(1, "one.png"), 0) << test::ReadFile(dir.File("one.png.error"));
+  options.pngThreads = 1;
+  PreviewReport report = WritePreviewFile(krd, dir.File("reference.png"), options);
+  ASSERT_TRUE(report.ok) << report.error;
+  EXPECT_TRUE(test::ReadFile(dir.File("one.png")) == test::ReadFile(dir.File("reference.png")));
 }
 
 TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
