@@ -18,12 +18,12 @@
 
 #include "bench_files.h"
 #include "conversion/conversion_run.h"
-#include "conversion/dxf_reader.h"
 #include "drawing_generator.h"
 #include "entities/dxf_text.h"
 #include "krd/krd_writer.h"
 #include "preview/cairo_preview.h"
 #include "preview/krd_preview.h"
+#include "reader/dxf_reader.h"
 
 namespace dxfkrd::bench {
 namespace {

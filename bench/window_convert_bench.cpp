@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "base/path_operations.h"
+#include "driver/convert_commands.h"
 #include "platform/platform.h"
 #include "platform/qt_bridge.h"
 #include "settings/conversion_settings.h"
-#include "shell/convert_commands.h"
-#include "shell/file_selection.h"
-#include "shell/main_window.h"
-#include "shell/path_operations.h"
+#include "window/file_selection.h"
+#include "window/main_window.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_state.h"
 #include "krd/krd_reader.h"
 #include "memory_files.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd::fuzz {
 

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cp1252.h"
+#include "base/file_problem.h"
 #include "cli/cli_process.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
-#include "krd/cp1252.h"
-#include "settings/settings_file.h"
 #include "cli/cli_streams.h"
-#include "shell/file_problem.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
+#include "settings/settings_file.h"
 
 namespace dxfkrd::cli {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_state.h"
-#include "conversion/conversion_ui.h"
+#include "base/file_messages.h"
+#include "driver/convert_commands.h"
+#include "driver/progress_counter.h"
+#include "reader/conversion_state.h"
+#include "reader/conversion_ui.h"
 #include "settings/conversion_settings.h"
-#include "settings/file_messages.h"
 #include "settings/settings_file.h"
-#include "shell/convert_commands.h"
-#include "shell/progress_counter.h"
 
 namespace dxfkrd::cli {
 

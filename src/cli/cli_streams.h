@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 
 namespace dxfkrd::cli {
 

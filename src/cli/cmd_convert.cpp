@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cp1252.h"
+#include "base/path_operations.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_preview.h"
 #include "cli/cli_process.h"
 #include "cli/cli_streams.h"
-#include "krd/cp1252.h"
-#include "shell/convert_commands.h"
-#include "shell/path_operations.h"
+#include "driver/convert_commands.h"
 
 namespace dxfkrd::cli {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/cp1252.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
-#include "krd/cp1252.h"
-#include "shell/convert_commands.h"
+#include "driver/convert_commands.h"
 
 namespace dxfkrd::cli {
 

@@ -2,13 +2,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/cp1252.h"
+#include "base/file_problem.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
-#include "krd/cp1252.h"
 #include "krd/krd_dump.h"
 #include "krd/krd_reader.h"
-#include "shell/file_problem.h"
 
 namespace dxfkrd::cli {
 

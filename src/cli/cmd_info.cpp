@@ -2,12 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/cp1252.h"
+#include "base/file_problem.h"
+#include "base/path_operations.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
-#include "krd/cp1252.h"
-#include "shell/file_info.h"
-#include "shell/file_problem.h"
-#include "shell/path_operations.h"
+#include "driver/file_info.h"
 
 namespace dxfkrd::cli {
 

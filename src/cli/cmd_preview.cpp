@@ -2,10 +2,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/cp1252.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_preview.h"
-#include "krd/cp1252.h"
 
 namespace dxfkrd::cli {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/cp1252.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
-#include "krd/cp1252.h"
 #include "settings/length_format.h"
 #include "settings/parameter_rules.h"
 #include "settings/settings_file.h"

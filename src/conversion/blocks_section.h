@@ -2,7 +2,7 @@
 // KRD block list, its attribute definitions first, then its elements.
 #pragma once
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 

@@ -4,38 +4,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cp1252.h"
 #include "conversion/blocks_section.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
+#include "conversion/reading_rules.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
-#include "krd/attribute_mapping.h"
-#include "krd/cp1252.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
 
 namespace dxfkrd {
 
-void CountReadOverKind(ConversionState& cs, const char* name) {
-  ReadOverCounts& counts = cs.readOver;
-  for (std::size_t i = 0; i < counts.kinds; ++i) {
-    if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
-        strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
-      ++counts.entries[i].count;
-      return;
-    }
-  }
-  if (counts.kinds == kMaxReadOverKinds) {
-    ++counts.otherCount;
-    return;
-  }
-  ReadOverCounts::Entry& entry = counts.entries[counts.kinds++];
-  std::size_t n = strnlen(name, kReadOverNameSize - 1);
-  std::memcpy(entry.name.data(), name, n);
-  entry.name[n] = '\0';
-  entry.count = 1;
+namespace {
+
+// The time the header's date texts give: the state's fixed clock when a
+// test set one, else now in the local calendar.
+std::tm ConversionTime(const ConversionState& cs) {
+  if (cs.fixedTime) return *cs.fixedTime;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
 }
+
+}  // namespace
 
 std::string ConversionErrorMessage(uint16_t status, int32_t lastLine) {
   char text[128];
@@ -76,6 +72,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   // Entries 7 and 8 first: InitConversionState gives layer "0" entry 7.
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
+  cs.rules = ReadingRulesOf(cs.modern.enabled);
 
   // A stop asked for before the run begins: nothing is opened or created.
   if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;
@@ -190,11 +187,7 @@ void ConvertDrawing(ConversionState& cs) {
 
   int16_t section = NextSection(cs);
   if (section == kKeyHeader) {
-    if (cs.modern.enabled) {
-      ReadModernHeader(cs);
-    } else {
-      SkipHeaderSection(cs);
-    }
+    cs.rules.headerSection(cs);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -203,7 +196,14 @@ void ConvertDrawing(ConversionState& cs) {
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
-  WriteKrdHeader(cs);
+  KrdHeaderFields header;
+  header.title = cs.drawingTitle;
+  header.time = ConversionTime(cs);
+  header.pageFormat = cs.settings.pageFormat;
+  header.pageOrientation = cs.settings.pageOrientation;
+  header.pageWidth = cs.settings.pageWidth;
+  header.pageHeight = cs.settings.pageHeight;
+  WriteKrdHeader(cs, header, cs.lineTypeTable.data(), cs.lineTypeCount, cs.layerTable.data(), cs.layerCount);
   if (cs.conversionStatus != 0) return;
   if (section == kKeyBlocks) {
     cs.offsetX = 0.0;
@@ -218,11 +218,7 @@ void ConvertDrawing(ConversionState& cs) {
   if (section == kKeyEntities) {
     cs.offsetX = cs.entitiesOriginX;
     cs.offsetY = cs.entitiesOriginY;
-    if (cs.modern.enabled) {
-      ConvertModelSpaceEntities(cs);
-    } else {
-      ConvertEntitiesSection(cs);
-    }
+    cs.rules.entitiesSection(cs);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -234,14 +230,14 @@ int16_t NextSection(ConversionState& cs) {
   if (cs.conversionStatus != 0) return 0;
   ReadGroup(cs);
   LookupKeyword(cs);
-  if (cs.modern.enabled && cs.groupCode != 0) SkipStrayGroups(cs);
+  if (cs.groupCode != 0 && cs.rules.groupsBetweenSections != nullptr) cs.rules.groupsBetweenSections(cs);
   if (cs.conversionStatus != 0) return 0;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeyEof) return kKeyEof;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeySection) {
     ReadGroup(cs);
     LookupKeyword(cs);
     if (cs.conversionStatus != 0) return 0;
-    if (cs.groupCode == 2) return cs.modern.enabled ? SkipUnknownSections(cs) : cs.keywordIndex;
+    if (cs.groupCode == 2) return cs.rules.sectionOfName(cs);
   }
   cs.conversionStatus = kStatusNoSection;
   return kKeyNone;
@@ -273,28 +269,8 @@ void ConvertEntity(ConversionState& cs) {
     // without a converter.
     case kKeyShape:
     case kKeyDimension: ReadOverEntity(cs); break;
-    default:
-      if (cs.modern.enabled) {
-        ConvertModernEntity(cs);
-      } else {
-        ReadOverEntity(cs);
-      }
-      break;
+    default: cs.rules.otherEntity(cs); break;
   }
-}
-
-void SkipToNextEntity(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
-  do {
-    ReadGroup(cs);
-  } while (cs.conversionStatus == 0 && cs.groupCode != 0);
-  LookupKeyword(cs);
-}
-
-void ReadOverEntity(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
-  CountReadOverKind(cs, cs.groupValue.data());
-  SkipToNextEntity(cs);
 }
 
 }  // namespace dxfkrd

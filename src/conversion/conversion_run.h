@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 
@@ -53,15 +53,5 @@ void ConvertEntitiesSection(ConversionState& cs);
 // Converts or reads over the entity whose group 0 is current; returns with
 // the next group 0 current and looked up.
 void ConvertEntity(ConversionState& cs);
-
-// ReadGroup until a group with code 0 (or a non-zero status), then
-// LookupKeyword.
-void SkipToNextEntity(ConversionState& cs);
-
-// Counts one entity of the kind `name` as read over.
-void CountReadOverKind(ConversionState& cs, const char* name);
-
-// Counts the current entity's kind as read over, then SkipToNextEntity.
-void ReadOverEntity(ConversionState& cs);
 
 }  // namespace dxfkrd

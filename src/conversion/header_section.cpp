@@ -2,8 +2,8 @@
 // page and units come from the conversion settings.
 #include "conversion/header_section.h"
 
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
 
 namespace dxfkrd {
 

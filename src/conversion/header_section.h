@@ -1,7 +1,7 @@
 // The HEADER section: read over, only its end is checked.
 #pragma once
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 

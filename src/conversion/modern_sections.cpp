@@ -8,11 +8,13 @@
 
 #include "conversion/blocks_section.h"
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
 #include "entities/modern_text.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -22,9 +24,6 @@ constexpr int16_t kVariableNameCode = 9;
 constexpr int16_t kReleaseCode = 1;
 constexpr int16_t kCodePageCode = 3;
 constexpr int16_t kDashLengthCode = 49;
-constexpr int16_t kTrueColourCode = 420;
-constexpr int16_t kLineWeightCode = 370;
-constexpr double kLineWeightUnit = 100.0;  // line weights are in 1/100 mm
 
 bool IsConvertedSection(int16_t keyword) {
   return keyword == kKeyHeader || keyword == kKeyTables || keyword == kKeyBlocks ||
@@ -145,45 +144,6 @@ void ReadOverLayoutBlock(ConversionState& cs) {
     SkipToNextEntity(cs);
   }
   if (cs.keywordIndex == kKeyEndblk) SkipToNextEntity(cs);
-}
-
-void NoteEntitySpace(ConversionState& cs) {
-  if (!cs.modern.enabled) return;
-  int16_t space = 0;
-  if (!ParseDxfInteger(cs.groupValue.data(), space) || space != 1) return;
-  cs.modern.paperSpace = true;
-  if (!cs.modern.inEntities || cs.outputFile != cs.targetFile || cs.targetFile == kNoFile) return;
-  if (cs.blockFile == kNoFile) {
-    cs.blockFile = OpenEmptyBlockFile(cs);
-    if (cs.blockFile == kNoFile) {
-      cs.conversionStatus = kStatusBlockFile;
-      return;
-    }
-  }
-  cs.outputFile = cs.blockFile;
-}
-
-void NoteUntrackedGroup(ConversionState& cs) {
-  switch (cs.groupCode) {
-    case kEntitySpaceCode: NoteEntitySpace(cs); break;
-    case kTrueColourCode:
-      cs.modern.trueColourGiven = true;
-      cs.modern.trueColour = static_cast<uint32_t>(GroupInteger(cs)) & 0xFFFFFFu;
-      break;
-    case kLineWeightCode: cs.modern.lineWeight = GroupInteger(cs); break;
-    default: break;
-  }
-}
-
-void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth) {
-  if (cs.modern.trueColourGiven) {
-    fields.attributeFlags |= kOwnColourFlags;
-    fields.colour1 = cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, cs.modern.trueColour))];
-    fields.colour2 = fields.colour1;
-  }
-  if (withWidth && fields.lineWidth == 0.0 && cs.modern.lineWeight > 0) {
-    fields.lineWidth = cs.modern.lineWeight / kLineWeightUnit;
-  }
 }
 
 void ConvertModelSpaceEntities(ConversionState& cs) {

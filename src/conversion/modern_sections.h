@@ -6,19 +6,16 @@
 // markers, the groups of complex line types between the dash lengths, the
 // model-space and paper-space blocks, and every paper-space entity of the
 // ENTITIES section. The header's $ACADVER and $DWGCODEPAGE give the
-// character set of the drawing's texts. Each function here is reached
-// only when the mode is on, from a branch that the default reading takes
-// at most once per section, table or entity it does not know.
+// character set of the drawing's texts. The functions here are the
+// entries of the mode's rule table (reading_rules.h); the classic reading
+// never reaches them.
 #pragma once
 
 #include <cstdint>
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
-
-// The group code of an entity's space: 1 is paper space.
-inline constexpr int16_t kEntitySpaceCode = 67;
 
 // Puts the mode's per-drawing state back to the start of a drawing.
 void ResetModernDrawing(ConversionState& cs);
@@ -60,22 +57,6 @@ bool IsLayoutBlockName(const char* name);
 // entities over without counting them, then its ENDBLK, and returns with
 // the group 0 after it current and looked up.
 void ReadOverLayoutBlock(ConversionState& cs);
-
-// With group 67 of an entity current: when its value is 1 and the entity
-// lies in the ENTITIES section, the entity's records go to the block file,
-// which is discarded at the end of the run, instead of the KRD file.
-void NoteEntitySpace(ConversionState& cs);
-
-// With a group current that the converter of a classic entity kind does not
-// track: keeps the entity's space (67), true colour (420) and line weight
-// (370) for ApplyModernAttributes.
-void NoteUntrackedGroup(ConversionState& cs);
-
-// The true colour and line weight that the current entity's groups gave, in
-// the attribute fields of its element: the colour as the nearest entry of
-// the colour table (a colour of the entity's own), and, when withWidth is
-// set and the element has no width, the line weight in millimetres.
-void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth);
 
 // The ENTITIES section: ConvertEntity for each entity, with the records of
 // paper-space entities discarded.

@@ -4,7 +4,7 @@
 // up. Each does nothing when conversionStatus is non-zero.
 #pragma once
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 

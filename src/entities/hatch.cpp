@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "conversion/conversion_run.h"
 #include "entities/modern_curves.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
+#include "reader/entity_reading.h"
 
 namespace dxfkrd {
 

@@ -6,15 +6,14 @@
 // copy with one write.
 #include <cstring>
 
-#include "conversion/conversion_run.h"
-#include "conversion/dxf_reader.h"
-#include "conversion/group_table.h"
 #include "entities/dxf_text.h"
-#include "entities/modern_text.h"
 #include "entities/entity_converters.h"
-#include "entities/placement_transform.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "krd/placement_transform.h"
+#include "reader/attribute_mapping.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
+#include "reader/group_table.h"
 
 namespace dxfkrd {
 
@@ -62,7 +61,7 @@ void ReadAttrib(ConversionState& cs) {
     return;
   }
   const char* value = groups.Text(kAttribValue);
-  if (cs.modern.enabled) value = Cp1252TextOf(cs.modern, cs.modern.encoding, value);
+  if (cs.rules.attributeText != nullptr) value = cs.rules.attributeText(cs, value);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), value);
 }
 

@@ -7,10 +7,10 @@
 // bulges).
 #include <vector>
 
-#include "conversion/conversion_run.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
 #include "entities/polyline_segment.h"
+#include "reader/entity_reading.h"
 
 namespace dxfkrd {
 

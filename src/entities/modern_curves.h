@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "conversion/modern_state.h"
+#include "reader/modern_state.h"
 
 namespace dxfkrd {
 

@@ -6,7 +6,7 @@
 // that cannot be converted is counted as read over.
 #pragma once
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 

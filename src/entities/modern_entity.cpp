@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "conversion/dxf_reader.h"
-#include "conversion/modern_sections.h"
 #include "entities/polyline_segment.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/dxf_reader.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -66,19 +66,6 @@ double GroupReal(ConversionState& cs) {
   return cs.realValue;
 }
 
-int32_t GroupInteger(const ConversionState& cs) {
-  const char* p = cs.groupValue.data();
-  while (*p == ' ' || *p == '\t') ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > INT32_MAX) value = INT32_MAX;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
-}
-
 bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
   switch (cs.groupCode) {
     case kLayerCode:
@@ -116,26 +103,6 @@ bool TakeExtrusionGroup(ConversionState& cs, Extrusion& extrusion) {
     case 230: extrusion.z = GroupReal(cs); return true;
     default: return false;
   }
-}
-
-int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour) {
-  const int red = static_cast<int>(trueColour >> 16 & 0xFF);
-  const int green = static_cast<int>(trueColour >> 8 & 0xFF);
-  const int blue = static_cast<int>(trueColour & 0xFF);
-  int16_t best = 1;
-  long bestDistance = -1;
-  for (int16_t n = 1; n < 16; ++n) {
-    const uint32_t c = cs.colourTable[static_cast<std::size_t>(n)];  // red + 256 green + 65536 blue
-    const long dr = static_cast<long>(c & 0xFF) - red;
-    const long dg = static_cast<long>(c >> 8 & 0xFF) - green;
-    const long db = static_cast<long>(c >> 16 & 0xFF) - blue;
-    const long distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = n;
-      bestDistance = distance;
-    }
-  }
-  return best;
 }
 
 AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernAttributes& attributes) {

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/conversion_state.h"
 #include "krd/krd_records.h"
+#include "reader/conversion_state.h"
+#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -41,10 +42,9 @@ struct Extrusion {
 // group 0 (then looked up) and after a reader error.
 bool NextEntityGroup(ConversionState& cs);
 
-// The current group's value as a real, and as a 32-bit integer (0 when it
-// has none; clamped to the 32-bit range).
+// The current group's value as a real (GroupInteger, the value as an
+// integer, is in modern_attributes.h).
 double GroupReal(ConversionState& cs);
-int32_t GroupInteger(const ConversionState& cs);
 
 // Takes the current group when it is one of the attribute groups (8, 62,
 // 420, 6, 370) or the space group 67; false for any other group.
@@ -58,9 +58,6 @@ bool TakeExtrusionGroup(ConversionState& cs, Extrusion& extrusion);
 // counts as a given colour); a line weight of 0 or more becomes the line
 // width in millimetres.
 AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernAttributes& attributes);
-
-// The entry 1 to 15 of the colour table nearest to a true colour.
-int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
 
 // A point of an entity's object coordinate system in world coordinates (x
 // and y; the XY projection), by the arbitrary axis rule. Returns whether the

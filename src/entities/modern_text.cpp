@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "krd/cp1252.h"
+#include "base/cp1252.h"
 
 namespace dxfkrd {
 

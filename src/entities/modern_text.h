@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/modern_state.h"
+#include "reader/modern_state.h"
 
 namespace dxfkrd {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
 #include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
 #include "entities/modern_text.h"
-#include "entities/placement_transform.h"
 #include "krd/krd_writer.h"
+#include "krd/placement_transform.h"
+#include "reader/entity_reading.h"
 
 namespace dxfkrd {
 

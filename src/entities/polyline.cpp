@@ -6,14 +6,13 @@
 // join each row to the row before; two rows are kept in the mesh row store.
 // Other polylines (3-D polylines, polyface meshes) are read to their end and
 // produce nothing.
-#include "conversion/conversion_run.h"
-#include "conversion/dxf_reader.h"
-#include "conversion/group_table.h"
-#include "conversion/modern_sections.h"
 #include "entities/entity_converters.h"
 #include "entities/polyline_segment.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
+#include "reader/dxf_reader.h"
+#include "reader/entity_reading.h"
+#include "reader/group_table.h"
 
 namespace dxfkrd {
 
@@ -183,7 +182,7 @@ void ConvertPolyline(ConversionState& cs) {
   const bool hasEnd = groups.Seen(kPolyEndWidth);
   attributes.lineWidth = PolylineElementWidth(hasStart, startWidth, hasEnd, endWidth);
 
-  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, true);
+  if (cs.rules.entityAttributes != nullptr) cs.rules.entityAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
   const int16_t columns = groups.Integer(kPolyColumns);
   if (flags < kFirstMeshFlag) {
@@ -192,8 +191,7 @@ void ConvertPolyline(ConversionState& cs) {
     ConvertMesh(cs, attributes, columns);
   } else {
     DiscardVertices(cs);
-    // The mode for later releases names what it drops.
-    if (cs.modern.enabled) CountReadOverKind(cs, "POLYLINE");
+    if (cs.rules.droppedEntity != nullptr) cs.rules.droppedEntity(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

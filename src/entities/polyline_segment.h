@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "conversion/conversion_state.h"
 #include "krd/krd_writer.h"
+#include "reader/conversion_state.h"
 
 namespace dxfkrd {
 

@@ -1,9 +1,8 @@
 // The simple entity conversion: group loop, attribute fields, element.
 #include "entities/simple_entity.h"
 
-#include "conversion/modern_sections.h"
-#include "krd/attribute_mapping.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
 
 namespace dxfkrd {
 
@@ -35,7 +34,7 @@ void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
   attributes.reserved = 0;
   attributes.fillFlag = kind.fillFlag;
   attributes.lineWidth = 0.0;
-  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, kind.fillFlag == 0);
+  if (cs.rules.entityAttributes != nullptr) cs.rules.entityAttributes(cs, attributes, kind.fillFlag == 0);
 
   ElementRecordList records;
   kind.records(groups, records);

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/conversion_state.h"
-#include "conversion/group_table.h"
+#include "reader/conversion_state.h"
+#include "reader/group_table.h"
 
 namespace dxfkrd {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "krd/cp1252.h"
+#include "base/cp1252.h"
 
 namespace dxfkrd {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "krd/little_endian.h"
+#include "base/little_endian.h"
 
 namespace dxfkrd {
 

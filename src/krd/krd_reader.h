@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 #include "krd/krd_records.h"
 
 namespace dxfkrd {

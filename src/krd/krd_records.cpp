@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "krd/little_endian.h"
+#include "base/little_endian.h"
 
 namespace dxfkrd {
 

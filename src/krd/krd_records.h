@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entities/placement_transform.h"
+#include "krd/placement_transform.h"
 
 namespace dxfkrd {
 

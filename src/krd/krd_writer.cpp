@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion/conversion_status.h"
-#include "krd/little_endian.h"
+#include "base/little_endian.h"
 
 namespace dxfkrd {
 
@@ -25,88 +24,77 @@ void PutHeaderText(uint8_t* field, std::size_t size, const std::string& text) {
   std::memcpy(field, text.data(), n);
 }
 
-std::tm CurrentLocalTime(const ConversionState& cs) {
-  if (cs.fixedTime) return *cs.fixedTime;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-}  // namespace
-
-namespace {
 
 // One write of the file layer, counted against the size limit; status 4
 // when it takes fewer bytes.
-bool WriteThrough(ConversionState& cs, FileHandle file, const uint8_t* bytes, std::size_t n) {
-  if (cs.maxKrdBytes != 0 && cs.krdBytesWritten + n > cs.maxKrdBytes) {
-    cs.conversionStatus = kStatusOutputLimit;
+bool WriteThrough(KrdOutput& out, FileHandle file, const uint8_t* bytes, std::size_t n) {
+  if (out.maxKrdBytes != 0 && out.krdBytesWritten + n > out.maxKrdBytes) {
+    out.conversionStatus = kKrdStatusOutputLimit;
     return false;
   }
-  long written = cs.files->Write(file, bytes, n);
+  long written = out.files->Write(file, bytes, n);
   if (written == static_cast<long>(n)) {
-    cs.krdBytesWritten += n;
+    out.krdBytesWritten += n;
     return true;
   }
-  cs.conversionStatus = kStatusShortWrite;
+  out.conversionStatus = kKrdStatusShortWrite;
   return false;
 }
 
 }  // namespace
 
-bool RoomForOutput(ConversionState& cs, uint64_t bytes) {
-  if (cs.conversionStatus != 0) return false;
-  if (cs.maxKrdBytes == 0) return true;
+bool RoomForOutput(KrdOutput& out, uint64_t bytes) {
+  if (out.conversionStatus != 0) return false;
+  if (out.maxKrdBytes == 0) return true;
   // Both counts stay far below 2^64: the sum cannot wrap.
-  const uint64_t used = cs.krdBytesWritten + cs.output.count;
-  if (bytes <= cs.maxKrdBytes && used <= cs.maxKrdBytes - bytes) return true;
-  cs.conversionStatus = kStatusOutputLimit;
+  const uint64_t used = out.krdBytesWritten + out.output.count;
+  if (bytes <= out.maxKrdBytes && used <= out.maxKrdBytes - bytes) return true;
+  out.conversionStatus = kKrdStatusOutputLimit;
   return false;
 }
 
-void WriteRecord(ConversionState& cs, const uint8_t* bytes, std::size_t n, FileHandle file) {
-  if (cs.conversionStatus != 0 || n == 0) return;
-  OutputBuffer& out = cs.output;
-  if (file != cs.outputFile || !cs.files->WantsBufferedWrites()) {
-    if (out.count != 0 && !FlushRecords(cs)) return;
-    WriteThrough(cs, file, bytes, n);
+void WriteRecord(KrdOutput& out, const uint8_t* bytes, std::size_t n, FileHandle file) {
+  if (out.conversionStatus != 0 || n == 0 || file == kDiscardFile) return;
+  OutputBuffer& waiting = out.output;
+  if (file != out.outputFile || !out.files->WantsBufferedWrites()) {
+    if (waiting.count != 0 && !FlushRecords(out)) return;
+    WriteThrough(out, file, bytes, n);
     return;
   }
-  if (out.count != 0 && (out.file != file || n > kOutputBufferSize - out.count)) {
-    if (!FlushRecords(cs)) return;
+  if (waiting.count != 0 && (waiting.file != file || n > kOutputBufferSize - waiting.count)) {
+    if (!FlushRecords(out)) return;
   }
   if (n > kOutputBufferSize) {
-    WriteThrough(cs, file, bytes, n);
+    WriteThrough(out, file, bytes, n);
     return;
   }
-  out.file = file;
-  std::memcpy(out.bytes.data() + out.count, bytes, n);
-  out.count += n;
+  waiting.file = file;
+  std::memcpy(waiting.bytes.data() + waiting.count, bytes, n);
+  waiting.count += n;
 }
 
-bool FlushRecords(ConversionState& cs) {
-  OutputBuffer& out = cs.output;
-  std::size_t n = out.count;
-  out.count = 0;
-  if (cs.conversionStatus != 0) return false;
-  return n == 0 || WriteThrough(cs, out.file, out.bytes.data(), n);
+bool FlushRecords(KrdOutput& out) {
+  OutputBuffer& waiting = out.output;
+  std::size_t n = waiting.count;
+  waiting.count = 0;
+  if (out.conversionStatus != 0) return false;
+  return n == 0 || WriteThrough(out, waiting.file, waiting.bytes.data(), n);
 }
 
-void WriteEndRecord(ConversionState& cs, FileHandle file) { WriteKrdRecord(cs, cs.endRecord, file); }
+void WriteEndRecord(KrdOutput& out, FileHandle file) { WriteKrdRecord(out, out.endRecord, file); }
 
-void WriteElementHeader(ConversionState& cs, const AttributeFields& attributes, int16_t elementKind) {
-  cs.elementHeader.attributes = attributes;
-  cs.elementHeader.elementKind = elementKind;
-  WriteKrdRecord(cs, cs.elementHeader, cs.outputFile);
+void WriteElementHeader(KrdOutput& out, const AttributeFields& attributes, int16_t elementKind) {
+  out.elementHeader.attributes = attributes;
+  out.elementHeader.elementKind = elementKind;
+  WriteKrdRecord(out, out.elementHeader, out.outputFile);
 }
 
-void WritePointRecord(ConversionState& cs, int slot, uint16_t pointKind, double x, double y) {
-  PointRecord& point = cs.pointRecords[static_cast<std::size_t>(slot)];
+void WritePointRecord(KrdOutput& out, int slot, uint16_t pointKind, double x, double y) {
+  PointRecord& point = out.pointRecords[static_cast<std::size_t>(slot)];
   point.pointKind = pointKind;
   point.x = x;
   point.y = y;
-  WriteKrdRecord(cs, point, cs.outputFile);
+  WriteKrdRecord(out, point, out.outputFile);
 }
 
 std::string FormatKrdDate(const std::tm& time) {
@@ -118,48 +106,49 @@ std::string FormatKrdDate(const std::tm& time) {
   return text;
 }
 
-void WriteKrdHeader(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
+void WriteKrdHeader(KrdOutput& out, const KrdHeaderFields& fields, const LineTypeRecord* lineTypes,
+                    int16_t lineTypeCount, const LayerRecord* layers, int16_t layerCount) {
+  if (out.conversionStatus != 0) return;
   std::array<uint8_t, kKrdHeaderSize> header{};
   std::memcpy(header.data(), kKrdMagic, sizeof kKrdMagic - 1);
   PutU16(header.data() + 24, kKrdHeaderSize);
-  PutHeaderText(header.data() + kKrdTitleOffset, kKrdTitleSize, cs.drawingTitle);
+  PutHeaderText(header.data() + kKrdTitleOffset, kKrdTitleSize, fields.title);
   header[kKrdThemeOffset] = 0;
   PutHeaderText(header.data() + kKrdCreatorOffset, kKrdHeaderTextSize - 1, kKrdProgramText);
   PutHeaderText(header.data() + kKrdLastEditorOffset, kKrdHeaderTextSize - 1, kKrdProgramText);
-  std::string date = FormatKrdDate(CurrentLocalTime(cs));
+  std::string date = FormatKrdDate(fields.time);
   PutHeaderText(header.data() + kKrdCreationTimeOffset, kKrdHeaderTextSize - 1, date);
   PutHeaderText(header.data() + kKrdLastEditionTimeOffset, kKrdHeaderTextSize - 1, date);
   header[kKrdCommentOffset] = 0;
-  PutI16(header.data() + kKrdPageFormatOffset, cs.settings.pageFormat);
-  PutI16(header.data() + kKrdPageOrientationOffset, cs.settings.pageOrientation);
-  PutF64(header.data() + kKrdPageWidthOffset, cs.settings.pageWidth);
-  PutF64(header.data() + kKrdPageHeightOffset, cs.settings.pageHeight);
-  WriteRecord(cs, header.data(), header.size(), cs.outputFile);
+  PutI16(header.data() + kKrdPageFormatOffset, fields.pageFormat);
+  PutI16(header.data() + kKrdPageOrientationOffset, fields.pageOrientation);
+  PutF64(header.data() + kKrdPageWidthOffset, fields.pageWidth);
+  PutF64(header.data() + kKrdPageHeightOffset, fields.pageHeight);
+  WriteRecord(out, header.data(), header.size(), out.outputFile);
 
   std::array<uint8_t, kKrdHeaderTrailerSize> trailer{};
-  WriteRecord(cs, trailer.data(), trailer.size(), cs.outputFile);
+  WriteRecord(out, trailer.data(), trailer.size(), out.outputFile);
 
   uint8_t count[4];
-  PutI16(count, cs.lineTypeCount);
-  WriteRecord(cs, count, 2, cs.outputFile);
-  for (int16_t i = 0; i < cs.lineTypeCount; ++i) {
-    LineTypeRecord record = cs.lineTypeTable[i];
+  PutI16(count, lineTypeCount);
+  WriteRecord(out, count, 2, out.outputFile);
+  for (int16_t i = 0; i < lineTypeCount; ++i) {
+    LineTypeRecord record = lineTypes[i];
     record.number = static_cast<int16_t>(i + 1);
     uint8_t bytes[kLineTypeRecordSize];
     EncodeLineTypeRecord(record, bytes);
-    WriteRecord(cs, bytes, sizeof bytes, cs.outputFile);
+    WriteRecord(out, bytes, sizeof bytes, out.outputFile);
   }
 
-  PutI16(count, cs.layerCount);
+  PutI16(count, layerCount);
   PutI16(count + 2, 1);
-  WriteRecord(cs, count, 4, cs.outputFile);
-  for (int16_t number = 1; number <= cs.layerCount; ++number) {
-    LayerRecord record = cs.layerTable[number];
+  WriteRecord(out, count, 4, out.outputFile);
+  for (int16_t number = 1; number <= layerCount; ++number) {
+    LayerRecord record = layers[number];
     record.number = number;
     uint8_t bytes[kLayerRecordSize];
     EncodeLayerRecord(record, bytes);
-    WriteRecord(cs, bytes, sizeof bytes, cs.outputFile);
+    WriteRecord(out, bytes, sizeof bytes, out.outputFile);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "krd/cp1252.h"
+#include "base/cp1252.h"
 
 namespace dxfkrd::platform {
 

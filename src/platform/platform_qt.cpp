@@ -28,7 +28,7 @@
 #include <map>
 #include <memory>
 
-#include "krd/cp1252.h"
+#include "base/cp1252.h"
 #include "platform/dialog_template.h"
 #include "platform/qt_bridge.h"
 

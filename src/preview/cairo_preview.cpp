@@ -26,7 +26,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 
 namespace dxfkrd {
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "conversion/file_layer.h"
-#include "krd/cp1252.h"
+#include "base/cp1252.h"
+#include "base/file_layer.h"
+#include "base/file_problem.h"
+#include "base/little_endian.h"
 #include "krd/krd_reader.h"
-#include "krd/little_endian.h"
-#include "shell/file_problem.h"
 
 namespace dxfkrd {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entities/placement_transform.h"
+#include "krd/placement_transform.h"
 
 namespace dxfkrd {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path_operations.h"
 #include "settings/parameter_rules.h"
-#include "shell/path_operations.h"
 
 namespace dxfkrd {
 

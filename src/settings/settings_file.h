@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
+#include "base/file_messages.h"
 #include "settings/conversion_settings.h"
-#include "settings/file_messages.h"
 
 namespace dxfkrd {
 

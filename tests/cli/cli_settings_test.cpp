@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/cp1252.h"
 #include "settings/conversion_settings.h"
-#include "settings/settings_file.h"
-#include "krd/cp1252.h"
 #include "settings/parameter_rules.h"
+#include "settings/settings_file.h"
 #include "support/cli_runner.h"
 #include "support/conversion_harness.h"
 

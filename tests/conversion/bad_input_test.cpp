@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_status.h"
+#include "reader/conversion_status.h"
 #include "support/conversion_harness.h"
 #include "support/faulty_files.h"
 

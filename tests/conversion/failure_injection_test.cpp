@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
-#include "conversion/dxf_reader.h"
 #include "krd/krd_writer.h"
+#include "reader/conversion_status.h"
+#include "reader/dxf_reader.h"
 #include "support/conversion_harness.h"
 #include "support/faulty_files.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/conversion_status.h"
+#include "reader/conversion_status.h"
 #include "support/conversion_harness.h"
 #include "support/faulty_files.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 #include "settings/conversion_settings.h"
 #include "support/conversion_harness.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_state.h"
+#include "reader/conversion_state.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd::test {

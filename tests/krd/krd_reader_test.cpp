@@ -7,10 +7,10 @@
 
 #include <memory>
 
+#include "base/little_endian.h"
 #include "conversion/conversion_run.h"
 #include "krd/krd_dump.h"
 #include "krd/krd_writer.h"
-#include "krd/little_endian.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd {

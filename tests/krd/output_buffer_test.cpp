@@ -121,9 +121,9 @@ TEST(OutputBuffer, EveryShortWriteStopsTheRun) {
     // the KRD file gives 3.
     ASSERT_GE(files.handles.size(), static_cast<std::size_t>(k));
     if (files.handles[k - 1] != files.targetHandle) {
-      EXPECT_EQ(outcome.status, kStatusShortWrite) << "write " << k;
+      EXPECT_EQ(outcome.status, kKrdStatusShortWrite) << "write " << k;
     } else {
-      EXPECT_TRUE(outcome.status == kStatusShortWrite || outcome.status == 3)
+      EXPECT_TRUE(outcome.status == kKrdStatusShortWrite || outcome.status == 3)
           << "write " << k << ": status " << outcome.status;
     }
   }

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/little_endian.h"
 #include "krd/krd_reader.h"
-#include "krd/little_endian.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/conversion_state.h"
-#include "conversion/conversion_ui.h"
 #include "krd/krd_reader.h"
+#include "reader/conversion_state.h"
+#include "reader/conversion_ui.h"
 #include "settings/conversion_settings.h"
 
 namespace dxfkrd::test {

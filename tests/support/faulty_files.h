@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/file_layer.h"
+#include "base/file_layer.h"
 
 namespace dxfkrd::test {
 

@@ -1,0 +1,368 @@
+// The main window of the layer on Qt 6 Widgets: a QMainWindow with a menu
+// bar and a canvas that forwards its paint events to the window procedure,
+// shortcuts for the accelerators, a QTimer for the idle loop and a ticking
+// thread for the conversion's poll.
+#include "platform/application_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/qt_bridge.h"
+
+namespace dxfkrd::platform {
+
+namespace {
+
+constexpr char kIconResourceFormat[] = ":/icons/%1.png";
+constexpr char kIconLargeResourceFormat[] = ":/icons/%1@2x.png";
+constexpr char kBitmapResourceFormat[] = ":/bitmaps/%1.bmp";
+// The system font: the dialog font's family, bold, a little larger.
+constexpr int kSystemFontPointSize = 10;
+// The light grey of the stock brush.
+constexpr QRgb kLightGrey = qRgb(192, 192, 192);
+
+QFont SystemFont() {
+  QFont font = QApplication::font();
+  font.setPointSize(kSystemFontPointSize);
+  font.setBold(true);
+  return font;
+}
+
+// Sets a flag every interval, from its own thread, until it is stopped.
+class TickSource {
+ public:
+  ~TickSource() { Stop(); }
+
+  void Start(int intervalMs) {
+    Stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+    thread_ = std::thread([this, intervalMs] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!wake_.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return stopping_; })) {
+        tick_.store(true, std::memory_order_relaxed);
+      }
+    });
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    tick_.store(false, std::memory_order_relaxed);
+  }
+
+  bool Take() {
+    return tick_.load(std::memory_order_relaxed) && tick_.exchange(false, std::memory_order_relaxed);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = true;
+  std::thread thread_;
+  std::atomic<bool> tick_{false};
+};
+
+TickSource& Ticks() {
+  static TickSource ticks;
+  return ticks;
+}
+
+struct QuitState {
+  bool posted = false;
+  int code = 0;
+  bool looping = false;  // RunMessageLoop runs
+};
+
+QuitState& Quit() {
+  static QuitState quit;
+  return quit;
+}
+
+class MainWindowWidget;
+
+QPointer<MainWindowWidget>& TheMainWindow() {
+  static QPointer<MainWindowWidget> window;
+  return window;
+}
+
+// The client area: everything it shows is painted by the procedure.
+class Canvas : public QWidget {
+ public:
+  Canvas(QWidget* parent, const WindowProcedure& procedure, WindowHandle window)
+      : QWidget(parent), procedure_(procedure), window_(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const WindowProcedure& procedure_;
+  WindowHandle window_;
+};
+
+class MainWindowWidget : public QMainWindow {
+ public:
+  MainWindowWidget(const WindowClass& windowClass, WindowProcedure procedure)
+      : procedure_(std::move(procedure)) {
+    setObjectName(QString::fromStdString(windowClass.className));
+    setWindowTitle(FromAnsi(windowClass.title));
+    QIcon icon(QString(kIconResourceFormat).arg(QString::fromStdString(windowClass.iconName)));
+    icon.addFile(QString(kIconLargeResourceFormat).arg(QString::fromStdString(windowClass.iconName)));
+    setWindowIcon(icon);
+    canvas_ = new Canvas(this, procedure_, HandleOf(this));
+    setCentralWidget(canvas_);
+    BuildMenu(windowClass);
+    for (const auto& [key, command] : windowClass.accelerators) {
+      auto* shortcut = new QShortcut(KeyOf(key), this);
+      shortcut->setContext(Qt::WindowShortcut);
+      shortcut->setAutoRepeat(false);
+      QObject::connect(shortcut, &QShortcut::activated, this, [this, command = command] { Command(command); });
+    }
+  }
+
+  void Send(const WindowMessage& message) { procedure_(HandleOf(this), message); }
+  void Command(int command) { Send({WindowMessageKind::kCommand, command, 0, nullptr, {}}); }
+
+  Canvas* canvas_ = nullptr;
+  std::map<int, QAction*> actions_;
+  bool destroying_ = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (destroying_) {
+      event->accept();
+      return;
+    }
+    event->ignore();
+    Send({WindowMessageKind::kClose, 0, 0, nullptr, {}});
+  }
+
+  void timerEvent(QTimerEvent* event) override {
+    auto it = timerIds_.find(event->timerId());
+    if (it == timerIds_.end()) {
+      QMainWindow::timerEvent(event);
+      return;
+    }
+    Send({WindowMessageKind::kTimer, 0, it->second, nullptr, {}});
+  }
+
+ public:
+  void StartTimer(int timerId, int intervalMs) { timerIds_[startTimer(intervalMs)] = timerId; }
+
+ private:
+  static QKeySequence KeyOf(AcceleratorKey key) {
+    switch (key) {
+      case AcceleratorKey::kF2: return QKeySequence(Qt::Key_F2);
+      case AcceleratorKey::kF3: return QKeySequence(Qt::Key_F3);
+      case AcceleratorKey::kF4: return QKeySequence(Qt::Key_F4);
+    }
+    return {};
+  }
+
+  void BuildMenu(const WindowClass& windowClass) {
+    QMenu* menu = menuBar()->addMenu(FromAnsi(windowClass.menuTitle));
+    for (const MenuEntry& entry : windowClass.menu) {
+      if (entry.command == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(FromAnsi(entry.text));
+      action->setCheckable(entry.checkable);
+      action->setChecked(entry.checked);
+      // The window procedure sets the check mark itself.
+      int command = entry.command;
+      QObject::connect(action, &QAction::triggered, this, [this, action, command] {
+        action->setChecked(!action->isChecked());
+        Command(command);
+      });
+      actions_[command] = action;
+    }
+  }
+
+  WindowProcedure procedure_;
+  std::map<int, int> timerIds_;  // Qt's timer id, the program's
+};
+
+}  // namespace
+
+class Painter {
+ public:
+  explicit Painter(QWidget* device) : painter(device) { painter.setFont(SystemFont()); }
+  QPainter painter;
+};
+
+namespace {
+
+void Canvas::paintEvent(QPaintEvent* event) {
+  Painter painter(this);
+  QRect r = event->rect();
+  procedure_(window_, {WindowMessageKind::kPaint, 0, 0, &painter, {r.x(), r.y(), r.width(), r.height()}});
+}
+
+MainWindowWidget* WindowOf(WindowHandle window) {
+  return dynamic_cast<MainWindowWidget*>(WidgetOf(window));
+}
+
+// The bitmap's black pixels in one colour, the rest transparent.
+QImage BitmapFigure(const std::string& name, QRgb colour) {
+  static std::map<std::pair<std::string, QRgb>, QImage> figures;
+  auto key = std::make_pair(name, colour);
+  auto it = figures.find(key);
+  if (it != figures.end()) return it->second;
+  QImage bitmap(QString(kBitmapResourceFormat).arg(QString::fromStdString(name)));
+  QImage figure(bitmap.size(), QImage::Format_ARGB32_Premultiplied);
+  figure.fill(Qt::transparent);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    for (int x = 0; x < bitmap.width(); ++x) {
+      if (qGray(bitmap.pixel(x, y)) < 128) figure.setPixel(x, y, colour);
+    }
+  }
+  figures[key] = figure;
+  return figure;
+}
+
+}  // namespace
+
+WindowHandle CreateMainWindow(const WindowClass& windowClass, WindowProcedure procedure) {
+  if (TheMainWindow() != nullptr) return nullptr;
+  QApplication::setQuitOnLastWindowClosed(false);
+  Quit() = QuitState{};
+  auto* window = new MainWindowWidget(windowClass, std::move(procedure));
+  TheMainWindow() = window;
+  window->Send({WindowMessageKind::kCreate, 0, 0, nullptr, {}});
+  return HandleOf(window);
+}
+
+void ShowMainWindow(WindowHandle window, int showCommand) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr) return;
+  if (showCommand == kShowMaximised) {
+    w->showMaximized();
+  } else if (showCommand == kShowMinimised || showCommand == kShowMinimisedNoActivate) {
+    w->showMinimized();
+  } else {
+    w->showNormal();
+  }
+}
+
+void DestroyMainWindow(WindowHandle window) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr || w->destroying_) return;
+  w->destroying_ = true;
+  w->Send({WindowMessageKind::kDestroy, 0, 0, nullptr, {}});
+  Ticks().Stop();
+  w->hide();
+  TheMainWindow() = nullptr;
+  w->deleteLater();
+}
+
+WindowHandle MainWindow() { return HandleOf(TheMainWindow().data()); }
+
+int RunMessageLoop() {
+  if (!Quit().posted) {
+    Quit().looping = true;
+    QApplication::exec();
+    Quit().looping = false;
+  }
+  return Quit().code;
+}
+
+void PostQuitMessage(int code) {
+  Quit().posted = true;
+  Quit().code = code;
+  // Outside the loop Qt would keep the quit and end every later event loop
+  // (a dialog's) at once.
+  if (Quit().looping) QApplication::exit(code);
+}
+
+void StartTimer(WindowHandle window, int timerId, int intervalMs) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr) return;
+  w->StartTimer(timerId, intervalMs);
+  Ticks().Start(intervalMs);
+}
+
+bool TakeTimerTick() { return Ticks().Take(); }
+
+void ProcessWindowEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void RedrawNow(WindowHandle window, const Rect& rect) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr || rect.width <= 0 || rect.height <= 0 || !w->canvas_->isVisible()) return;
+  w->canvas_->repaint(rect.x, rect.y, rect.width, rect.height);
+}
+
+Rect ClientRect(WindowHandle window) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr) return {};
+  return {0, 0, w->canvas_->width(), w->canvas_->height()};
+}
+
+void CheckMenuItem(WindowHandle window, int command, bool checked) {
+  MainWindowWidget* w = WindowOf(window);
+  if (w == nullptr) return;
+  auto it = w->actions_.find(command);
+  if (it != w->actions_.end()) it->second->setChecked(checked);
+}
+
+void FillRect(Painter& painter, const Rect& rect, StockBrush) {
+  painter.painter.fillRect(QRect(rect.x, rect.y, rect.width, rect.height), QColor(kLightGrey));
+}
+
+void DrawLine(Painter& painter, int x1, int y1, int x2, int y2) {
+  if (x1 == x2 && y1 == y2) return;
+  // The end point is not drawn: step one pixel back towards the start.
+  int ex = x2 - (x2 > x1) + (x2 < x1);
+  int ey = y2 - (y2 > y1) + (y2 < y1);
+  painter.painter.setPen(QPen(Qt::black, 0));
+  painter.painter.drawLine(x1, y1, ex, ey);
+}
+
+void DrawText(Painter& painter, int x, int y, const std::string& ansi) {
+  painter.painter.setPen(Qt::black);
+  painter.painter.drawText(x, y + painter.painter.fontMetrics().ascent(), FromAnsi(ansi));
+}
+
+void DrawBitmap(Painter& painter, const std::string& name, int x, int y, RasterOperation operation) {
+  QRgb colour = operation == RasterOperation::kAnd ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+  painter.painter.drawImage(x, y, BitmapFigure(name, colour));
+}
+
+Size TextExtent(WindowHandle, const std::string& ansi) {
+  QFontMetrics metrics(SystemFont());
+  return {metrics.horizontalAdvance(FromAnsi(ansi)), metrics.height()};
+}
+
+void ShowWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void ShowArrowCursor() {
+  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
+void Beep() { QApplication::beep(); }
+
+}  // namespace dxfkrd::platform

@@ -1,0 +1,44 @@
+// Reading over entities and counting the kinds read over.
+#include "reader/entity_reading.h"
+
+#include <cstring>
+
+#include "reader/dxf_reader.h"
+
+namespace dxfkrd {
+
+void CountReadOverKind(ConversionState& cs, const char* name) {
+  ReadOverCounts& counts = cs.readOver;
+  for (std::size_t i = 0; i < counts.kinds; ++i) {
+    if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
+        strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
+      ++counts.entries[i].count;
+      return;
+    }
+  }
+  if (counts.kinds == kMaxReadOverKinds) {
+    ++counts.otherCount;
+    return;
+  }
+  ReadOverCounts::Entry& entry = counts.entries[counts.kinds++];
+  std::size_t n = strnlen(name, kReadOverNameSize - 1);
+  std::memcpy(entry.name.data(), name, n);
+  entry.name[n] = '\0';
+  entry.count = 1;
+}
+
+void SkipToNextEntity(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  do {
+    ReadGroup(cs);
+  } while (cs.conversionStatus == 0 && cs.groupCode != 0);
+  LookupKeyword(cs);
+}
+
+void ReadOverEntity(ConversionState& cs) {
+  if (cs.conversionStatus != 0) return;
+  CountReadOverKind(cs, cs.groupValue.data());
+  SkipToNextEntity(cs);
+}
+
+}  // namespace dxfkrd

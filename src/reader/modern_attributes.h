@@ -1,0 +1,41 @@
+// What the reading mode for drawings of Release 13 and later takes from the
+// groups of an entity that the converter of its kind does not track: the
+// entity's space (67), its true colour (420) and its line weight (370). The
+// group tables hand these groups over while they read the entity; the
+// converters apply them to the element's attributes.
+#pragma once
+
+#include <cstdint>
+
+#include "reader/conversion_state.h"
+
+namespace dxfkrd {
+
+// The group code of an entity's space: 1 is paper space.
+inline constexpr int16_t kEntitySpaceCode = 67;
+
+// The current group's value as a 32-bit integer (0 when it has none;
+// clamped to the 32-bit range).
+int32_t GroupInteger(const ConversionState& cs);
+
+// The entry 1 to 15 of the colour table nearest to a true colour.
+int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
+
+// With group 67 of an entity current: when its value is 1 and the entity
+// lies in the ENTITIES section, the entity's records go to kDiscardFile
+// instead of the KRD file, so they neither reach a file nor count against
+// the size limit.
+void NoteEntitySpace(ConversionState& cs);
+
+// With a group current that the converter of a classic entity kind does not
+// track: keeps the entity's space (67), true colour (420) and line weight
+// (370) for ApplyModernAttributes.
+void NoteUntrackedGroup(ConversionState& cs);
+
+// The true colour and line weight that the current entity's groups gave, in
+// the attribute fields of its element: the colour as the nearest entry of
+// the colour table (a colour of the entity's own), and, when withWidth is
+// set and the element has no width, the line weight in millimetres.
+void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth);
+
+}  // namespace dxfkrd
