@@ -64,15 +64,6 @@ class TreeBuilder final : public KrdVisitor {
 
 }  // namespace
 
-uint16_t KrdRecordView::U16(std::size_t at) const {
-  return at + 2 <= length ? GetU16(data + at) : 0;
-}
-uint32_t KrdRecordView::U32(std::size_t at) const {
-  return at + 4 <= length ? GetU32(data + at) : 0;
-}
-double KrdRecordView::F64(std::size_t at) const {
-  return at + 8 <= length ? GetF64(data + at) : 0.0;
-}
 std::string KrdRecordView::Text(std::size_t at, std::size_t size) const {
   if (at >= length) return {};
   if (at + size > length) size = length - at;
@@ -108,11 +99,18 @@ KrdWalker::KrdWalker(KrdByteSource& source, std::size_t start, KrdListKind list)
 
 bool KrdWalker::Fail(std::size_t at, const std::string& what) {
   failed_ = true;
+  open_ = 0;  // nothing more is read
   result_.ok = false;
   result_.offset = at;
   result_.error = what;
   return false;
 }
+
+bool KrdWalker::ShortRecord(const KrdRecordView& record) {
+  return Fail(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+}
+
+bool KrdWalker::TooDeep() { return Fail(position_, "lists nested too deeply"); }
 
 bool KrdWalker::Refill(std::size_t n, const char* what) {
   const uint8_t* bytes = nullptr;
@@ -124,12 +122,6 @@ bool KrdWalker::Refill(std::size_t n, const char* what) {
   char text[160];
   std::snprintf(text, sizeof text, "truncated %s: %zu bytes needed, %zu left", what, n, available);
   return Fail(position_, text);
-}
-
-bool KrdWalker::Open(KrdListKind list, unsigned depth) {
-  if (open_ == frames_.size()) return Fail(position_, "lists nested too deeply");
-  frames_[open_++] = Frame{list, static_cast<uint8_t>(depth)};
-  return true;
 }
 
 bool KrdWalker::ReadHeaderAndTables(KrdVisitor& visitor) {
@@ -198,51 +190,9 @@ bool KrdWalker::ReadHeaderAndTables(KrdVisitor& visitor) {
   return Open(KrdListKind::kBlocks, 1);
 }
 
-bool KrdWalker::ReadFrame(KrdRecordView& record) {
-  if (!Need(kRecordFrameSize, "record frame")) return false;
-  const uint8_t* frame = Take(0);
-  record.offset = position_;
-  record.length = GetU16(frame);
-  record.kind = GetU16(frame + 2);
-  if (record.length < kRecordFrameSize) {
-    return Fail(position_, "record length " + std::to_string(record.length) + " is below 4");
-  }
-  if (!Need(record.length, "record")) return false;
-  record.data = Take(record.length);
-  return true;
-}
-
-bool KrdWalker::Next(KrdRecordView& record) {
-  if (open_ == 0 || failed_) return false;
-  const Frame top = frames_[open_ - 1];
-  if (top.depth > kMaxListDepth) return Fail(position_, "lists nested too deeply");
-  if (!ReadFrame(record)) return false;
-  if (record.kind == kKindEnd) return Close(record);
-  switch (top.list) {
-    case KrdListKind::kBlocks:
-      if (record.kind == kKindGroupHeader) {
-        return Open(KrdListKind::kGroupElements, top.depth) && Open(KrdListKind::kAttributeDefinitions, top.depth);
-      }
-      return true;
-    case KrdListKind::kElements:
-    case KrdListKind::kGroupElements:
-      if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
-        return Open(KrdListKind::kInner, top.depth);
-      }
-      if (record.kind == kKindGroupHeader) {
-        return Open(KrdListKind::kGroupElements, top.depth + 1u) &&
-               Open(KrdListKind::kAttributeDefinitions, top.depth + 1u);
-      }
-      return true;
-    default:
-      return true;
-  }
-}
-
-// The end record just read closes the list being read.
-bool KrdWalker::Close(KrdRecordView& record) {
-  closed_ = open_--;
-  if (!wholeFile_ || open_ > 0) return true;
+// The end record just read closed the block list or the element list of a
+// whole file.
+bool KrdWalker::CloseWalk(KrdRecordView& record) {
   if (frames_[0].list == KrdListKind::kBlocks) {
     if (!ReadFrame(record)) return false;
     if (record.kind != kKindEnd) return Fail(record.offset, "the block list is not closed by two end records");
@@ -255,9 +205,8 @@ bool KrdWalker::Close(KrdRecordView& record) {
   record.data = bytes;
   if (held > record.length) {
     uint64_t size = source_.Size();
-    Fail(position_, std::to_string(size > position_ ? size - position_ : 0) +
-                        " bytes after the end record of the element list");
-    return false;
+    return Fail(position_, std::to_string(size > position_ ? size - position_ : 0) +
+                               " bytes after the end record of the element list");
   }
   result_.ok = true;
   result_.offset = position_;

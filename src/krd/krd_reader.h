@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/file_layer.h"
+#include "base/little_endian.h"
 #include "krd/krd_records.h"
 
 namespace dxfkrd {
@@ -27,10 +28,10 @@ struct KrdRecordView {
   const uint8_t* data = nullptr;  // the whole record, `length` bytes
 
   // Little-endian fields at a byte offset within the record; 0 past its end.
-  uint16_t U16(std::size_t at) const;
+  uint16_t U16(std::size_t at) const { return at + 2 <= length ? GetU16(data + at) : 0; }
   int16_t I16(std::size_t at) const { return static_cast<int16_t>(U16(at)); }
-  uint32_t U32(std::size_t at) const;
-  double F64(std::size_t at) const;
+  uint32_t U32(std::size_t at) const { return at + 4 <= length ? GetU32(data + at) : 0; }
+  double F64(std::size_t at) const { return at + 8 <= length ? GetF64(data + at) : 0.0; }
   // A NUL-terminated text of a field of `size` bytes (cut at the record end).
   std::string Text(std::size_t at, std::size_t size) const;
 };
@@ -189,7 +190,7 @@ class KrdWalker {
   // list around it (after the block list's two end records, of which the
   // second is handed out, in the element list). False at a fault and once
   // the walk is through.
-  bool Next(KrdRecordView& record);
+  inline bool Next(KrdRecordView& record);
 
   // Passes over the rest of the list being read, with everything nested in
   // it, up to and with its end record; copy, when given, receives the bytes
@@ -228,9 +229,15 @@ class KrdWalker {
   };
 
   bool Refill(std::size_t n, const char* what);
-  bool ReadFrame(KrdRecordView& record);
-  bool Close(KrdRecordView& record);
-  bool Open(KrdListKind list, unsigned depth);
+  inline bool ReadFrame(KrdRecordView& record);
+  bool ShortRecord(const KrdRecordView& record);
+  bool TooDeep();
+  bool CloseWalk(KrdRecordView& record);
+  bool Open(KrdListKind list, unsigned depth) {
+    if (open_ == frames_.size()) return TooDeep();
+    frames_[open_++] = Frame{list, static_cast<uint8_t>(depth)};
+    return true;
+  }
 
   KrdByteSource& source_;
   KrdReadResult result_;
@@ -244,6 +251,46 @@ class KrdWalker {
   std::size_t closed_ = 0;  // how many lists were open before the last end record closed one
   std::array<Frame, kMaxOpenLists> frames_{};
 };
+
+// The frame of the next record and the record itself; the fast path of
+// Next, kept here so that it is inlined into the readers' loops.
+bool KrdWalker::ReadFrame(KrdRecordView& record) {
+  if (!Need(kRecordFrameSize, "record frame")) return false;
+  const uint8_t* frame = window_ + (position_ - windowStart_);
+  record.offset = position_;
+  record.length = GetU16(frame);
+  record.kind = GetU16(frame + 2);
+  if (record.length < kRecordFrameSize) return ShortRecord(record);
+  if (!Need(record.length, "record")) return false;
+  record.data = Take(record.length);
+  return true;
+}
+
+bool KrdWalker::Next(KrdRecordView& record) {
+  if (open_ == 0) return false;
+  const Frame top = frames_[open_ - 1];
+  if (top.depth > kMaxListDepth) return TooDeep();
+  if (!ReadFrame(record)) return false;
+  if (record.kind == kKindEnd) {
+    closed_ = open_--;
+    return open_ > 0 || !wholeFile_ || CloseWalk(record);
+  }
+  switch (top.list) {
+    case KrdListKind::kBlocks:
+      if (record.kind != kKindGroupHeader) return true;
+      return Open(KrdListKind::kGroupElements, top.depth) && Open(KrdListKind::kAttributeDefinitions, top.depth);
+    case KrdListKind::kElements:
+    case KrdListKind::kGroupElements:
+      if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
+        return Open(KrdListKind::kInner, top.depth);
+      }
+      if (record.kind != kKindGroupHeader) return true;
+      return Open(KrdListKind::kGroupElements, top.depth + 1u) &&
+             Open(KrdListKind::kAttributeDefinitions, top.depth + 1u);
+    default:
+      return true;
+  }
+}
 
 // Reads a KRD file from source and tells the visitor what it meets, keeping
 // nothing. Stops at the first fault, with its offset.
