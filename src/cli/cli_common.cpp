@@ -276,12 +276,18 @@ void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutco
   }
   for (const std::string& alert : outcome.alerts) errors += alert + "\n";
   errors += FailureExplanation(outcome.status, item.source, sourceStart);
+  if (!outcome.detail.empty()) errors += EscapeControlCharacters(outcome.detail) + "\n";
   if (outcome.status == kStatusOutputLimit) {
     errors += std::string(kProgramName) + ": the limit is " + ByteSizeText(maxOutput) +
               "; --max-output SIZE sets another (0 for none)\n";
   }
   if (!outcome.problemPath.empty()) errors += ProblemLine(outcome.problemPath, outcome.problemReason);
   terminal_.Err(errors);
+}
+
+void TerminalConvertUi::FewerWorkers(int started, int asked) {
+  terminal_.Err(std::string(kProgramName) + ": only " + std::to_string(started) + " of " + std::to_string(asked) +
+                " workers could be started\n");
 }
 
 int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {

@@ -131,6 +131,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
                       int64_t bytesTotal) override;
   void FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) override;
   bool ContinueAfterFailure(const ConvertItem&, const ConvertOutcome&) override { return keepGoing; }
+  void FewerWorkers(int started, int asked) override;
   void RunEnded() override { terminal_.EraseProgress(); }
 
  private:

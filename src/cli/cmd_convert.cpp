@@ -23,6 +23,9 @@ namespace {
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
                bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
+  // Open before the temporary directory of standard output is made, so that
+  // a signal lets it be removed.
+  StopPoint stopPoint;
   bool fromInput = source == kStandardStreamName;
   bool toOutput = target == kStandardStreamName;
   StandardInputFiles inputFiles;
@@ -57,7 +60,6 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
                  " into itself\n");
     return kExitUsage;
   }
-  StopPoint stopPoint;
   ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
   if (outcome.failed || outcome.stopped) return kExitFailed;
   if (toOutput) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/file_problem.h"
+#include "base/thread_start.h"
 #include "conversion/conversion_run.h"
 #include "reader/conversion_status.h"
 
@@ -225,6 +226,7 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   }
   outcome.failed = true;
   outcome.alerts = std::move(itemUi.alerts);
+  outcome.detail = cs.statusDetail;
   outcome.problemPath = files.problemPath;
   outcome.problemReason = files.problemReason;
   return outcome;
@@ -246,12 +248,15 @@ class Batch final : public TargetGate {
 
   ConvertRunResult Run() {
     int workers = std::clamp(options_.jobs, 1, static_cast<int>(std::max<std::size_t>(items_.size(), 1)));
-    if (workers == 1) {
-      Work();
-    } else {
-      std::vector<std::thread> threads;
-      for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
-      for (std::thread& thread : threads) thread.join();
+    // The calling thread is one of the workers, so that the run goes on
+    // when the system gives fewer threads than asked, or none.
+    std::vector<std::thread> threads(static_cast<std::size_t>(workers - 1));
+    int started = 1;
+    while (started < workers && TryStartThread(threads[started - 1], [this] { Work(); })) ++started;
+    if (started < workers) ui_.FewerWorkers(started, workers);
+    Work();
+    for (std::thread& thread : threads) {
+      if (thread.joinable()) thread.join();
     }
     result_.stopped = options_.stop != nullptr && options_.stop->load();
     ui_.RunEnded();

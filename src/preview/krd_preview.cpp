@@ -506,6 +506,10 @@ bool PreviewDrawer::SkipList(Source& source, bool elements, int depth) {
 template <typename Source>
 bool PreviewDrawer::DrawList(Source& source, const DrawContext& context) {
   for (;;) {
+    if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed)) {
+      report_.error = kPreviewStopped;
+      return false;
+    }
     KrdRecordView record;
     if (!source.Next(record)) return false;
     switch (record.kind) {
