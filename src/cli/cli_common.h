@@ -82,6 +82,10 @@ bool ParseByteSize(const std::string& text, uint64_t& bytes);
 // divides it.
 std::string ByteSizeText(uint64_t bytes);
 
+// The word as a shell reads it back: itself when it holds only characters
+// no shell treats specially, else in single quotes.
+std::string ShellQuoted(const std::string& word);
+
 // "dxfkrd: PATH: REASON\n"
 std::string ProblemLine(const std::string& path, const std::string& reason);
 

@@ -329,7 +329,7 @@ int RunSettings(const std::vector<std::string>& args) {
       terminal.Err(std::string(kProgramName) + ": no place for the settings file is known\n");
       return kExitFailed;
     }
-    terminal.Out(source.path + "\n");
+    terminal.Out(EscapeControlCharacters(source.path) + "\n");
     terminal.Err(std::string(kProgramName) + ": " + PlaceText(source) + "\n");
     return kExitOk;
   }
@@ -345,7 +345,8 @@ int RunSettings(const std::vector<std::string>& args) {
     ConversionSettings settings;
     CommandSettings loaded = LoadCommandSettings(shown, terminal, settings);
     if (loaded == CommandSettings::kUnusable) return kExitUsage;
-    std::string heading = "settings file: " + (source.path.empty() ? std::string("(none)") : source.path);
+    std::string heading =
+        "settings file: " + (source.path.empty() ? std::string("(none)") : EscapeControlCharacters(source.path));
     if (loaded == CommandSettings::kDefaults) heading += " (not present: the defaults apply)";
     terminal.Out(heading + "\n" + ShowSettings(settings));
     return kExitOk;
