@@ -122,7 +122,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
   explicit TerminalConvertUi(Terminal& terminal) : terminal_(terminal) {}
 
   bool quiet = false;        // no status and read-over lines
-  bool nameFailedFiles = false;  // a failure's report begins with its file's name
+  bool nameFailedFiles = false;  // a failure's report begins with its file's name (runs of several files)
   bool statusLines = true;   // "Converting ..." before each file
   bool keepGoing = false;    // the answer after a failure
   uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it

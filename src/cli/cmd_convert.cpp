@@ -189,7 +189,7 @@ int RunConvert(const std::vector<std::string>& args) {
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
-  ui.nameFailedFiles = quiet;
+  ui.nameFailedFiles = true;  // several files: each report says which
   ConvertRunOptions options;
   options.jobs = 1;
   options.continueAlways = true;

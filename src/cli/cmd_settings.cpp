@@ -1,5 +1,6 @@
 // `dxfkrd settings`: shows, resets and sets the conversion parameters in the
 // settings file, with the checks of the parameter dialog.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/file_problem.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
@@ -295,6 +297,23 @@ std::string PlaceText(const SettingsSource& source) {
          "the program would be used instead";
 }
 
+// The file messages of a save, each followed by the system's reason for
+// the failure ("Permission denied"), taken before anything else can change
+// errno.
+class SaveMessages final : public FileMessageUi {
+ public:
+  explicit SaveMessages(Terminal& terminal) : terminal_(terminal) {}
+  int ShowFileMessage(const std::string& path, int kind) override {
+    int savedErrno = errno;
+    int button = TerminalFileMessages(terminal_).ShowFileMessage(path, kind);
+    if (savedErrno != 0) terminal_.Err(ProblemLine(path, FileProblemText(path, savedErrno)));
+    return button;
+  }
+
+ private:
+  Terminal& terminal_;
+};
+
 int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& terminal) {
   if (source.path.empty()) {
     terminal.Err(std::string(kProgramName) +
@@ -302,8 +321,9 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
     return kExitFailed;
   }
   if (!source.explicitly) CreateSettingsDirectory(source.path);
-  TerminalFileMessages messages(terminal);
+  SaveMessages messages(terminal);
   StopPoint stopPoint;  // a signal waits until the temporary file is renamed or removed
+  errno = 0;
   return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
 }
 

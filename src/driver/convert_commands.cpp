@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -48,18 +48,26 @@ class TargetGate {
   // ended before it, or a stop was asked).
   virtual bool MayRename(std::size_t index) = 0;
 
-  bool Rename(const std::string& from, const std::string& to, bool& clash) {
+  // Renames item index's file into place; clash (with the item that wrote
+  // that file in clashWith) when this run wrote it before.
+  bool Rename(const std::string& from, const std::string& to, std::size_t index, bool& clash,
+              std::size_t& clashWith) {
     std::lock_guard<std::mutex> lock(renameMutex_);
     struct stat st;
-    clash = ::stat(to.c_str(), &st) == 0 && written_.count({st.st_dev, st.st_ino}) != 0;
+    auto earlier = ::stat(to.c_str(), &st) == 0 ? written_.find({st.st_dev, st.st_ino}) : written_.end();
+    clash = earlier != written_.end();
+    if (clash) clashWith = earlier->second;
     if (clash || !SystemFiles().Rename(from, to)) return false;
-    if (::stat(to.c_str(), &st) == 0) written_.insert({st.st_dev, st.st_ino});
+    if (::stat(to.c_str(), &st) == 0) written_.emplace(std::make_pair(st.st_dev, st.st_ino), index);
     return true;
   }
 
+  // The source of item index, to name it.
+  virtual const std::string& SourceOf(std::size_t index) const = 0;
+
  private:
   std::mutex renameMutex_;
-  std::set<std::pair<dev_t, ino_t>> written_;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> written_;  // the files written, and by which item
 };
 
 // The system's files for one item: the final rename waits for the item's
@@ -71,6 +79,7 @@ class ItemFiles final : public FileLayerFilter {
       : FileLayerFilter(inner), gate_(gate), index_(index), stop_(stop), buffered_(inner.WantsBufferedWrites()) {}
 
   bool clash = false;
+  std::size_t clashWith = 0;  // with clash: the item that wrote the target before
   bool withdrawn = false;  // stopped, or the run ended before this item
   int64_t bytesRead = 0;
   int64_t bytesTotal = -1;
@@ -123,7 +132,7 @@ class ItemFiles final : public FileLayerFilter {
       withdrawn = true;
       return false;
     }
-    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, clash) : inner().Rename(from, to);
+    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, index_, clash, clashWith) : inner().Rename(from, to);
     if (!renamed && !clash) Problem(to, std::strerror(errno));
     return renamed;
   }
@@ -217,7 +226,8 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   }
   if (files.clash) {
     outcome.failed = true;
-    outcome.refusal = item.target + " is already the target of another file; " + item.source + " is not converted";
+    outcome.refusal = item.target + " is already the target of " + gate->SourceOf(files.clashWith) + "; " +
+                      item.source + " is not converted";
     return outcome;
   }
   if (converted == 1) {
@@ -263,6 +273,8 @@ class Batch final : public TargetGate {
     if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     return result_;
   }
+
+  const std::string& SourceOf(std::size_t index) const override { return items_[index].source; }
 
   bool MayRename(std::size_t index) override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -348,7 +360,7 @@ struct Walk {
   bool targetKnown = false;
   dev_t targetDevice = 0;
   ino_t targetInode = 0;
-  std::set<std::string> targets;
+  std::map<std::string, std::string> targets;  // each target, and the source that takes it
 };
 
 std::string Shown(const std::string& name, PathCase shownCase) {
@@ -394,8 +406,9 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
       item.target = WithSlash(walk.request.targetDirectory) + relative + targetName;
       item.sourceShown = Shown(relative + name, walk.request.shownCase);
       item.targetShown = Shown(relative + targetName, walk.request.shownCase);
-      if (!walk.targets.insert(item.target).second) {
-        item.refusal = item.target + " is already the target of another file; " + path + " is not converted";
+      auto [taken, isNew] = walk.targets.emplace(item.target, path);
+      if (!isNew) {
+        item.refusal = item.target + " is already the target of " + taken->second + "; " + path + " is not converted";
       }
       walk.listing.items.push_back(item);
       continue;

@@ -190,7 +190,8 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
       EXPECT_EQ(result.exitCode, 2) << args[0];
       EXPECT_EQ(result.err.substr(0, result.err.find('\n', file.size() + 10) + 1), "The file\n" + file + "\nis faulty.\n")
           << args[0];
-      EXPECT_NE(result.err.find("'dxfkrd settings --settings " + file + " reset' replaces it"), std::string::npos)
+      EXPECT_NE(result.err.find("; to replace it with the defaults: dxfkrd settings --settings " + file + " reset\n"),
+                std::string::npos)
           << result.err;
       EXPECT_EQ(test::ReadFile(file), bytes);
     }
@@ -210,7 +211,9 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
     if (std::string(action) == "set") args.push_back("font=X");
     auto result = Settings(unwritable, args);
     EXPECT_EQ(result.exitCode, 1) << action;
-    EXPECT_EQ(result.err, "The file\n" + unwritable + "\ncannot be created.\n") << action;
+    // The system's reason follows the message.
+    EXPECT_EQ(result.err, "The file\n" + unwritable + "\ncannot be created.\ndxfkrd: " + unwritable + ": Not a directory\n")
+        << action;
   }
   EXPECT_EQ(test::ReadFile(dir.File("plain")), "x");
 }
