@@ -103,7 +103,9 @@ std::vector<SettingLine> SettingLines(const ConversionSettings& s) {
   line("origin-x", Length(s.originX, kPageSizePrecision) + " mm", "x of the DXF origin from the page centre, right positive");
   line("origin-y", Length(s.originY, kPageSizePrecision) + " mm", "y of the DXF origin from the page centre, up positive");
   line("unit", choice(s.dxfUnit, 3, unitKnown ? kUnitNames[s.dxfUnit] : ""), "unit of the DXF drawing");
-  line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision), "millimetres per DXF unit for the unit \"other\"");
+  // A unit of zero or less is kept as given and converted as 1 mm.
+  line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision) + (s.otherUnitMm > 0.0 ? "" : " (used as 1 mm)"),
+       "millimetres per DXF unit for the unit \"other\"");
   std::string font(s.standardFont.data(), strnlen(s.standardFont.data(), s.standardFont.size()));
   line("font", EscapeControlCharacters(Cp1252ToUtf8(font)), "name of the standard font");
   line("width-calibration", Length(s.fontWidthFactor, kWidthCalibrationPrecision), "width calibration of the standard font");
@@ -287,6 +289,31 @@ bool ApplyAssignments(const Assignments& a, ConversionSettings& working, Termina
   return false;
 }
 
+// The value as `show` gives it, without the padding of its field.
+std::string Trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Warnings about values that `set` keeps as given but that conversions do
+// not use as they read: a unit of zero or less (taken as 1 mm), a width
+// calibration of zero (texts without width) or below (mirrored texts).
+std::string AcceptedValueWarnings(const Assignments& a, const ConversionSettings& s) {
+  std::string text;
+  const std::string prefix = std::string(kProgramName) + ": warning: ";
+  if (a.unitMm.has_value() && !(s.otherUnitMm > 0.0)) {
+    text += prefix + "unit-mm " + Trimmed(Length(s.otherUnitMm, kOtherUnitPrecision)) +
+            " is not positive; conversions use 1 mm per unit\n";
+  }
+  if (a.widthCalibration.has_value() && !(s.fontWidthFactor > 0.0)) {
+    text += prefix + "width-calibration " + Trimmed(Length(s.fontWidthFactor, kWidthCalibrationPrecision)) +
+            (s.fontWidthFactor < 0.0 ? " is negative; texts are converted mirrored\n"
+                                     : " is zero; texts are converted without width\n");
+  }
+  return text;
+}
+
 // Why the settings file lies where it does, for `settings path`.
 std::string PlaceText(const SettingsSource& source) {
   if (source.named) return "named with --settings";
@@ -383,7 +410,9 @@ int RunSettings(const std::vector<std::string>& args) {
     const ConversionSettings before = settings;
     if (!ApplyAssignments(assignments, settings, terminal)) return kExitUsage;
     int saved = Save(source, settings, terminal);
-    if (saved == kExitOk) terminal.Out(ChangesText(before, settings));
+    if (saved != kExitOk) return saved;
+    terminal.Out(ChangesText(before, settings));
+    if (std::string warnings = AcceptedValueWarnings(assignments, settings); !warnings.empty()) terminal.Err(warnings);
     return saved;
   }
   return UsageError(kCommand, "unknown action '" + action + "' (show, reset, set or path)");
