@@ -491,8 +491,7 @@ void ParseRealValue(ConversionState& cs) {
   if (overflow) [[unlikely]] {
     if (cs.conversionStatus == 0) {
       cs.conversionStatus = kStatusMalformedGroup;
-      cs.statusDetail = "the number " + std::string(cs.groupValue.data(), cs.groupValueLength) +
-                        " is too large for a double";
+      cs.statusDetail = "the number " + std::string(cs.groupValue.data()) + " is too large for a double";
     }
     cs.realValue = 0.0;
   }
