@@ -35,6 +35,25 @@ tree)
   [[ $version == "dxfkrd "[0-9]*.[0-9]*$'\n'"writes KRD drawing files \"Corvanteworks NPX 3.00\""* ]] ||
     fail "unexpected --version: $version"
   [ "$("$program" -V)" = "$version" ] || fail "-V differs from --version"
+  if [ "$with_gui" = 1 ]; then
+    gui=$root/bin/dxfkrd-gui
+    # The version of the command line's first line.
+    first=${version%%$'\n'*}
+    [ "$("$gui" --version)" = "dxfkrd-gui ${first#dxfkrd }" ] || fail "unexpected dxfkrd-gui --version: $("$gui" --version)"
+    [ "$("$gui" -V)" = "dxfkrd-gui ${first#dxfkrd }" ] || fail "dxfkrd-gui -V differs from --version"
+    # A usage error names the argument it cannot take.
+    for args in "--fast" "a b" "--settings"; do
+      status=0
+      message=$("$gui" $args 2>&1 >/dev/null) || status=$?
+      [ "$status" = 2 ] || fail "dxfkrd-gui $args: exit $status"
+      case $args in
+        --fast) expected="dxfkrd-gui: unknown option '--fast'" ;;
+        "a b") expected="dxfkrd-gui: too many operands ('b')" ;;
+        --settings) expected="dxfkrd-gui: option '--settings' needs a value" ;;
+      esac
+      [ "${message%%$'\n'*}" = "$expected" ] || fail "dxfkrd-gui $args: $message"
+    done
+  fi
 
   work=$(mktemp -d -p "$destdir")
   cp "$data/ezdxf_ASCII_R12.dxf" "$work/plan.dxf"
