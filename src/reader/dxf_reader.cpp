@@ -484,17 +484,26 @@ void ParseIntValue(ConversionState& cs) {
   cs.intValue = ParseDxfInteger(cs.groupValue.data(), value) ? value : 0;
 }
 
+namespace {
+
+// A real too large for a double: the run stops as at a faulty line, naming
+// the number. Apart, so that the reading of every other real stays as lean
+// as it was.
+[[gnu::cold, gnu::noinline]] void StopAtOverflowingReal(ConversionState& cs) {
+  if (cs.conversionStatus == 0) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    cs.statusDetail = "the number " + std::string(cs.groupValue.data()) + " is too large for a double";
+  }
+  cs.realValue = 0.0;
+}
+
+}  // namespace
+
 void ParseRealValue(ConversionState& cs) {
   // groupValue is a fixed buffer: its bytes after the NUL may be read.
   bool overflow = false;
   cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size(), overflow);
-  if (overflow) [[unlikely]] {
-    if (cs.conversionStatus == 0) {
-      cs.conversionStatus = kStatusMalformedGroup;
-      cs.statusDetail = "the number " + std::string(cs.groupValue.data()) + " is too large for a double";
-    }
-    cs.realValue = 0.0;
-  }
+  if (overflow) [[unlikely]] StopAtOverflowingReal(cs);
 }
 
 }  // namespace dxfkrd
