@@ -5,7 +5,10 @@
 // caller decides what a refusal means (fewer workers, a clear error).
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,5 +31,36 @@ bool TryStartThread(std::thread& thread, Body&& body) noexcept {
     return false;
   }
 }
+
+// Address space that starting threads may not take: while the object holds
+// it the threads are started, and it is given back for the work they do.
+// Under a limit of the address space (`ulimit -v`) the thread that no longer
+// fits is refused while this much room is still free, so that the threads
+// that did start can allocate what their work needs.
+inline constexpr std::size_t kThreadStartHeadroom = std::size_t{64} << 20;
+
+class AddressSpaceReserve {
+ public:
+  explicit AddressSpaceReserve(std::size_t bytes = kThreadStartHeadroom) : size_(bytes) {
+    void* area = ::mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    area_ = area == MAP_FAILED ? nullptr : area;
+  }
+  ~AddressSpaceReserve() { Release(); }
+  AddressSpaceReserve(const AddressSpaceReserve&) = delete;
+  AddressSpaceReserve& operator=(const AddressSpaceReserve&) = delete;
+
+  // False when not even the reserve could be held: the room is short
+  // already, and no further thread should be started.
+  bool held() const { return area_ != nullptr; }
+
+  void Release() {
+    if (area_ != nullptr) ::munmap(area_, size_);
+    area_ = nullptr;
+  }
+
+ private:
+  std::size_t size_;
+  void* area_ = nullptr;
+};
 
 }  // namespace dxfkrd

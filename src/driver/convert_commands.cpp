@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -183,6 +184,25 @@ class ItemUi final : public ConversionUi {
   const std::atomic<bool>* ended_;  // the run ended before this item: stop
 };
 
+// ConvertFile, with a conversion that runs out of memory (the system's
+// limit on the address space, say) ended as a failure of its own: its files
+// are closed and removed, and -1 returned. Nothing else in a conversion
+// throws.
+int ConvertFileWithinMemory(ConversionState& cs, const ConversionSettings& settings) noexcept {
+  cs.krdWorkingPath.clear();
+  cs.blockFilePath.clear();
+  try {
+    return ConvertFile(cs, settings);
+  } catch (const std::bad_alloc&) {
+    CloseConversionFiles(cs);
+    if (!cs.blockFilePath.empty()) cs.files->Remove(cs.blockFilePath);
+    if (!cs.krdWorkingPath.empty()) cs.files->Remove(cs.krdWorkingPath);
+    cs.blockFilePath.clear();
+    cs.krdWorkingPath.clear();
+    return -1;
+  }
+}
+
 // Converts one item into its outcome; withdrawn tells that the item was
 // stopped or discarded and must not be reported.
 ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const ConversionSettings& settings,
@@ -214,12 +234,17 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.maxKrdBytes = options.maxKrdBytes;
   cs.modern.enabled = options.modern;
   ui.ConversionStarting();
-  int converted = ConvertFile(cs, settings);
+  int converted = ConvertFileWithinMemory(cs, settings);
   ui.ConversionEnded();
   cs.ui = nullptr;
   cs.files = &SystemFiles();
   outcome.status = cs.conversionStatus;
   outcome.dxfLineCount = cs.dxfLineCount;
+  if (converted < 0) {
+    outcome.failed = true;
+    outcome.refusal = "not enough memory to convert " + item.source;
+    return outcome;
+  }
   if (files.withdrawn || cs.conversionStatus == kStatusStopped) {
     withdrawn = true;
     return outcome;
@@ -262,12 +287,18 @@ class Batch final : public TargetGate {
     // when the system gives fewer threads than asked, or none.
     std::vector<std::thread> threads(static_cast<std::size_t>(workers - 1));
     int started = 1;
-    while (started < workers && TryStartThread(threads[started - 1], [this] { Work(); })) ++started;
+    {
+      AddressSpaceReserve headroom;
+      while (headroom.held() && started < workers && TryStartThread(threads[started - 1], [this] { Work(); })) {
+        ++started;
+      }
+    }
     if (started < workers) ui_.FewerWorkers(started, workers);
     Work();
     for (std::thread& thread : threads) {
       if (thread.joinable()) thread.join();
     }
+    FailUnstartedItems();
     result_.stopped = options_.stop != nullptr && options_.stop->load();
     ui_.RunEnded();
     if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
@@ -286,8 +317,25 @@ class Batch final : public TargetGate {
  private:
   bool Stopped() const { return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed); }
 
+  // Items that no worker took, since none had the memory for its state:
+  // each fails, reported in list order as any other.
+  void FailUnstartedItems() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_.load() || Stopped()) return;
+    for (; next_ < items_.size(); ++next_) {
+      ItemState& state = states_[next_];
+      state.outcome.failed = true;
+      state.outcome.refusal = "not enough memory to convert " + items_[next_].source;
+      state.done = true;
+    }
+    ReportLocked();
+  }
+
+  // One worker; one that cannot get the memory for its state leaves the
+  // items to the others (the calling thread's gets its state first).
   void Work() {
-    auto cs = std::make_unique<ConversionState>();
+    std::unique_ptr<ConversionState> cs(new (std::nothrow) ConversionState());
+    if (cs == nullptr) return;
     for (;;) {
       std::size_t index = 0;
       {

@@ -77,7 +77,7 @@ TEST(CliLimits, FewerThreadsThanAskedGiveACleanResultOrACleanError) {
 
   int limitsTried = 0;
   bool fewerWorkersSeen = false;
-  for (long limitKb : {30000L, 45000L, 60000L, 100000L, 200000L, 400000L}) {
+  for (long limitKb : {30000L, 45000L, 60000L, 100000L, 200000L, 300000L, 400000L, 500000L, 700000L, 900000L}) {
     TempDir logs;
     // A limit below what the program needs to load at all says nothing.
     LimitedRun loads = RunLimited({"--version"}, limitKb, logs);
