@@ -5,7 +5,9 @@
 // caller decides what a refusal means (fewer workers, a clear error).
 #pragma once
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -38,6 +40,15 @@ bool TryStartThread(std::thread& thread, Body&& body) noexcept {
 // fits is refused while this much room is still free, so that the threads
 // that did start can allocate what their work needs.
 inline constexpr std::size_t kThreadStartHeadroom = std::size_t{64} << 20;
+
+// Under a limit of the address space, every thread's allocations share the
+// one heap: the C library would otherwise set aside a large heap for each
+// thread, and those heaps take the room that the work needs. Called before
+// threads that allocate are started.
+inline void ShareHeapUnderAddressLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
+}
 
 class AddressSpaceReserve {
  public:

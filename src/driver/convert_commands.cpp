@@ -287,6 +287,7 @@ class Batch final : public TargetGate {
     // when the system gives fewer threads than asked, or none.
     std::vector<std::thread> threads(static_cast<std::size_t>(workers - 1));
     int started = 1;
+    if (workers > 1) ShareHeapUnderAddressLimit();
     {
       AddressSpaceReserve headroom;
       while (headroom.held() && started < workers && TryStartThread(threads[started - 1], [this] { Work(); })) {
