@@ -59,6 +59,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.conversionStatus = 0;
   cs.dxfLineCount = 0;
   cs.krdBytesWritten = 0;
+  cs.statusDetail.clear();
 
   cs.settings = settings;
   cs.unitScale = UnitScaleOf(settings);
