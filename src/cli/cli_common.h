@@ -82,6 +82,10 @@ bool ParseByteSize(const std::string& text, uint64_t& bytes);
 // divides it.
 std::string ByteSizeText(uint64_t bytes);
 
+// The word as a shell reads it back: itself when it holds only characters
+// no shell treats specially, else in single quotes.
+std::string ShellQuoted(const std::string& word);
+
 // "dxfkrd: PATH: REASON\n"
 std::string ProblemLine(const std::string& path, const std::string& reason);
 
@@ -118,7 +122,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
   explicit TerminalConvertUi(Terminal& terminal) : terminal_(terminal) {}
 
   bool quiet = false;        // no status and read-over lines
-  bool nameFailedFiles = false;  // a failure's report begins with its file's name
+  bool nameFailedFiles = false;  // a failure's report begins with its file's name (runs of several files)
   bool statusLines = true;   // "Converting ..." before each file
   bool keepGoing = false;    // the answer after a failure
   uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it
@@ -131,6 +135,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
                       int64_t bytesTotal) override;
   void FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) override;
   bool ContinueAfterFailure(const ConvertItem&, const ConvertOutcome&) override { return keepGoing; }
+  void FewerWorkers(int started, int asked) override;
   void RunEnded() override { terminal_.EraseProgress(); }
 
  private:

@@ -36,6 +36,7 @@ std::string ProblemMessage(const CheckProblem& problem, const std::string& sourc
   };
   if (problem.severity == CheckSeverity::kError) {
     std::string text = StatusDescription(problem.status);
+    if (!problem.detail.empty()) text += ": " + (forTerminal ? EscapeControlCharacters(problem.detail) : problem.detail);
     if (first) {
       // The look at the file's beginning that explains a status 6.
       std::string explanation = FailureExplanation(problem.status, sourcePath, sourceStart);
@@ -81,8 +82,8 @@ std::string ProblemMessage(const CheckProblem& problem, const std::string& sourc
                          " but not in the LTYPE table (line type 0)"
                    : Counted(n, "reference", "references") + " to further line types not in the LTYPE table";
     case CheckWarning::kNumberOutOfRange:
-      return Counted(n, "number", "numbers") +
-             " beyond what the format holds (reals read as infinite, dash lengths beyond 327.67 mm stored as 0.25 mm)";
+      return Counted(n, "dash length", "dash lengths") +
+             " beyond what a line-type record holds (327.67 mm), stored as 0.25 mm";
     case CheckWarning::kEmptyDrawing:
       return "the drawing is empty: its ENTITIES section gives no element";
     case CheckWarning::kNone:

@@ -59,6 +59,7 @@ void PrepareConversionRun(ConversionState& cs, const ConversionSettings& setting
   cs.conversionStatus = 0;
   cs.dxfLineCount = 0;
   cs.krdBytesWritten = 0;
+  cs.statusDetail.clear();
 
   cs.settings = settings;
   cs.unitScale = UnitScaleOf(settings);

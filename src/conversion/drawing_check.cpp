@@ -282,6 +282,7 @@ void DrawingChecker::NoteWriterFault() {
   FlushRecords(cs_);
   if (cs_.conversionStatus == kStatusOutputLimit) cs_.maxKrdBytes = 0;
   cs_.conversionStatus = 0;
+  cs_.statusDetail.clear();
 }
 
 void DrawingChecker::NoteError() {
@@ -291,6 +292,7 @@ void DrawingChecker::NoteError() {
   problem.line = cs_.dxfLineCount;
   problem.object = object_.data();
   problem.objectLine = objectLine_;
+  problem.detail = cs_.statusDetail;
   if (out_.errors.size() < kMaxListedErrors) {
     out_.errors.push_back(std::move(problem));
   } else {
@@ -304,6 +306,7 @@ bool DrawingChecker::Recover(Context context) {
   // Records that wait are dropped while the status is set.
   FlushRecords(cs_);
   cs_.conversionStatus = 0;
+  cs_.statusDetail.clear();
   // Past the limit once is enough: the rest is checked without one.
   if (status == kStatusOutputLimit) cs_.maxKrdBytes = 0;
   if (status == kStatusStopped || status == kStatusReadError) {
@@ -468,6 +471,7 @@ void DrawingChecker::Run() {
     cs_.conversionStatus = kStatusSectionOrder;
     NoteError();
     cs_.conversionStatus = 0;
+    cs_.statusDetail.clear();
     return;
   }
   // The closing of the files: what waits is written, and may pass the limit.

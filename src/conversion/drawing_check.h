@@ -42,7 +42,7 @@ enum class CheckWarning : uint8_t {
   kBlockUnused,        // a block defined but never inserted
   kLayerUndefined,     // a layer referenced but not in the LAYER table
   kLineTypeUndefined,  // a line type referenced but not in the LTYPE table
-  kNumberOutOfRange,   // a number beyond what the format holds (reals, dash lengths)
+  kNumberOutOfRange,   // a dash length beyond what a line-type record holds
   kEmptyDrawing,       // nothing of the drawing reaches the page
 };
 
@@ -60,6 +60,9 @@ struct CheckProblem {
   std::string object;
   int32_t objectLine = 0;
   int32_t count = 1;  // warnings: how many times
+  // Errors: what exactly went wrong, when the status does not say it all
+  // (the conversion's statusDetail).
+  std::string detail;
 };
 
 struct DrawingCheck {

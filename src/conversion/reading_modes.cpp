@@ -69,6 +69,8 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
+  // What gives nothing is named on the read-over line in this mode too.
+  r.droppedEntity = CountReadOverKind;
   return r;
 }();
 

@@ -63,6 +63,7 @@ struct ConvertOutcome {
   uint16_t status = 0;        // the conversion's status (0 for a refusal)
   int32_t dxfLineCount = 0;   // lines read
   std::vector<std::string> alerts;  // the error boxes of the conversion, in order
+  std::string detail;         // what exactly the status stands for, when it says more
   std::string refusal;        // why the item was not converted at all
   std::string problemPath;    // the file a system call failed on, and why
   std::string problemReason;
@@ -109,6 +110,10 @@ class ConvertCommandsUi {
     (void)item, (void)outcome;
     return false;
   }
+
+  // A run on several workers got only `started` of the `asked` threads
+  // (one at least: the caller's own); it goes on with those.
+  virtual void FewerWorkers(int started, int asked) { (void)started, (void)asked; }
 
   // At the end of a run (the window's beep).
   virtual void RunEnded() {}

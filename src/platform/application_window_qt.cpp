@@ -24,6 +24,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_start.h"
+
 #include "platform/qt_bridge.h"
 
 namespace dxfkrd::platform {
@@ -54,7 +56,11 @@ class TickSource {
     Stop();
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
-    thread_ = std::thread([this, intervalMs] {
+    interval_ = std::chrono::milliseconds(intervalMs);
+    nextTick_ = std::chrono::steady_clock::now() + interval_;
+    // Without a thread of its own (the system gave none) the ticks come
+    // from the clock, read at each Take.
+    onClock_ = !TryStartThread(thread_, [this, intervalMs] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!wake_.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return stopping_; })) {
         tick_.store(true, std::memory_order_relaxed);
@@ -73,6 +79,12 @@ class TickSource {
   }
 
   bool Take() {
+    if (onClock_) {
+      auto now = std::chrono::steady_clock::now();
+      if (now < nextTick_) return false;
+      nextTick_ = now + interval_;
+      return true;
+    }
     return tick_.load(std::memory_order_relaxed) && tick_.exchange(false, std::memory_order_relaxed);
   }
 
@@ -82,6 +94,9 @@ class TickSource {
   bool stopping_ = true;
   std::thread thread_;
   std::atomic<bool> tick_{false};
+  bool onClock_ = false;  // no thread: Take reads the clock
+  std::chrono::milliseconds interval_{0};
+  std::chrono::steady_clock::time_point nextTick_;
 };
 
 TickSource& Ticks() {

@@ -1,6 +1,6 @@
 // What a reading of a drawing can tell an onlooker beyond the records it
 // writes: names of layers and line types that the tables do not hold, and
-// numbers too large for the format. The conversion itself has no onlooker
+// lengths too large for the format. The conversion itself has no onlooker
 // (ConversionState::observer is null) and pays one test of the pointer at
 // each of these rare places; `dxfkrd check` sets one to collect its
 // warnings. A hook is called on the thread of the run, while the run is
@@ -21,9 +21,8 @@ class DrawingObserver {
   // gets line type 0).
   virtual void UnknownLineType(const char* name) = 0;
 
-  // A number of the drawing that the format cannot hold: a real beyond the
-  // range of a 64-bit real (read as an infinity), a dash length beyond
-  // what a line-type record holds (stored as the shortest).
+  // A number of the drawing that the format cannot hold: a dash length
+  // beyond what a line-type record holds (stored as the shortest).
   virtual void NumberOutOfRange() = 0;
 };
 

@@ -414,17 +414,9 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 #endif
 }
 
-// Tells the observer of the state, when there is one, of a number read as
-// an infinity.
-[[gnu::cold, gnu::noinline]] void NoteInfiniteNumber(const ConversionState* cs) {
-  if (cs != nullptr && cs->observer != nullptr) cs->observer->NumberOutOfRange();
-}
-
-// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`;
-// an infinity is told to the observer of `cs` (when given). Only the path
-// of std::from_chars can give one.
-[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable,
-                                                 const ConversionState* cs) {
+// ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
+// A text whose value overflows a double sets overflow (and gives an infinity).
+[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable, bool& overflow) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
@@ -471,8 +463,8 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
     auto [end, error] = std::from_chars(start, p, magnitude, std::chars_format::general);
     (void)end;
     if (error == std::errc::result_out_of_range) {
+      overflow = positiveExponent;
       magnitude = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
-      if (positiveExponent) NoteInfiniteNumber(cs);
     } else if (error != std::errc()) {
       magnitude = 0.0;
     }
@@ -482,16 +474,36 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 
 }  // namespace
 
-double ParseDxfReal(const char* text) { return ParseRealIn(text, text, nullptr); }
+double ParseDxfReal(const char* text) {
+  bool overflow = false;
+  return ParseRealIn(text, text, overflow);
+}
 
 void ParseIntValue(ConversionState& cs) {
   int16_t value = 0;
   cs.intValue = ParseDxfInteger(cs.groupValue.data(), value) ? value : 0;
 }
 
+namespace {
+
+// A real too large for a double: the run stops as at a faulty line, naming
+// the number. Apart, so that the reading of every other real stays as lean
+// as it was.
+[[gnu::cold, gnu::noinline]] void StopAtOverflowingReal(ConversionState& cs) {
+  if (cs.conversionStatus == 0) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    cs.statusDetail = "the number " + std::string(cs.groupValue.data()) + " is too large for a double";
+  }
+  cs.realValue = 0.0;
+}
+
+}  // namespace
+
 void ParseRealValue(ConversionState& cs) {
   // groupValue is a fixed buffer: its bytes after the NUL may be read.
-  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size(), &cs);
+  bool overflow = false;
+  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size(), overflow);
+  if (overflow) [[unlikely]] StopAtOverflowingReal(cs);
 }
 
 }  // namespace dxfkrd

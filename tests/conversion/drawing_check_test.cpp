@@ -270,7 +270,7 @@ TEST(DrawingCheck, WarningsNameWhatTheConversionPassesOver) {
   const std::string dxf = DrawingWithEntities(
       {
           {0, "MTEXT"}, {8, "0"}, {1, "x"},
-          {0, "LINE"}, {8, "NOWHERE"}, {6, "DOTTED"}, {10, "0"}, {20, "0"}, {11, "1e999"}, {21, "1"},
+          {0, "LINE"}, {8, "NOWHERE"}, {6, "DOTTED"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
           {0, "MTEXT"}, {8, "0"}, {1, "y"},
           {0, "INSERT"}, {8, "0"}, {2, "MISSING"}, {10, "0"}, {20, "0"},
           {0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, std::string("a\x80z")},
@@ -296,10 +296,6 @@ TEST(DrawingCheck, WarningsNameWhatTheConversionPassesOver) {
   ASSERT_NE(lineType, nullptr);
   EXPECT_EQ(lineType->object, "DOTTED");  // BYLAYER is no name of the table
   EXPECT_EQ(lineType->count, 1);
-  const CheckProblem* number = FindWarning(check, CheckWarning::kNumberOutOfRange);
-  ASSERT_NE(number, nullptr);
-  EXPECT_EQ(lineOf(number), "1e999");
-  EXPECT_EQ(number->count, 1);
   const CheckProblem* undefined = FindWarning(check, CheckWarning::kBlockUndefined);
   ASSERT_NE(undefined, nullptr);
   EXPECT_EQ(undefined->object, "MISSING");
@@ -347,6 +343,23 @@ TEST(DrawingCheck, ADashLengthBeyondTheLineTypeRecord) {
   const CheckProblem* number = FindWarning(check, CheckWarning::kNumberOutOfRange);
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->count, 1);  // 400 mm; 12.5 mm fits
+}
+
+TEST(DrawingCheck, ANumberTooLargeForADoubleIsTheConversionsErrorWithItsDetail) {
+  TempDir dir;
+  test::WriteFile(dir.File("d.dxf"), DrawingWithEntities({
+      {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1e999"}, {21, "1"},
+      {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"},
+  }));
+  const Outcome converted = Convert(dir.File("d.dxf"), dir.File("d.krd"), false, kDefaultMaxKrdBytes);
+  const DrawingCheck check = Check(dir.File("d.dxf"));
+  ASSERT_EQ(check.errors.size(), 2u);
+  EXPECT_EQ(check.errors[0].status, converted.status);
+  EXPECT_EQ(check.errors[0].line, converted.line);
+  EXPECT_NE(check.errors[0].detail.find("1e999"), std::string::npos) << check.errors[0].detail;
+  // The CIRCLE after it is read: it lacks its radius.
+  EXPECT_EQ(check.errors[1].status, kCircleStatuses.missing);
+  EXPECT_EQ(check.errors[1].detail, "");
 }
 
 TEST(DrawingCheck, AnEmptyDrawingAndAMissingFile) {
