@@ -68,10 +68,23 @@ TEST(Layer, KeysOfADialog) {
     return RunDialog(nullptr, "PARAM1", recorder.Procedure());
   });
   EXPECT_EQ(result, 22);
-  // Without a default button Enter sends the command of id 1 all the same.
+  // Enter presses the push button that has the focus, not the default.
+  result = DialogScript()
+               .On("PARAM1",
+                   [](QWidget* d) {
+                     Control(d, 2)->setFocus();
+                     Key(d, Qt::Key_Return);
+                   })
+               .Run([&] { return RunDialog(nullptr, "PARAM1", recorder.Procedure()); });
+  EXPECT_EQ(result, 22);
+  // Without a default button and with the focus off the buttons, Enter
+  // sends the command of id 1 all the same.
   Recorder box;
   box.onMessage = [](Dialog& dialog, const DialogMessage& m) {
-    if (m.kind == MessageKind::kInitialise) EXPECT_EQ(DefaultButton(dialog), 0);
+    if (m.kind == MessageKind::kInitialise) {
+      EXPECT_EQ(DefaultButton(dialog), 0);
+      SetFocusToDialog(dialog);
+    }
   };
   result = DialogScript().On("ALERTBOX4", [](QWidget* d) { Key(d, Qt::Key_Return); }).Run([&] {
     return RunDialog(nullptr, "ALERTBOX4", box.Procedure());

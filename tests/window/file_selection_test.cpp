@@ -136,7 +136,9 @@ TEST(FileSelection, TypedNamesAreCompletedWithTheMask) {
       {"plan.txt", "*.KRD", kSelectFileToWrite, false, "plan.KRD"},
       {"plan.txt", "*.KRD", kSelectFileToWrite, true, "plan.txt"},
       {"my plan", "*.KRD", kSelectFileToWrite, false, "my_plan.KRD"},
-      {"verylongname.dxf", "*.KRD", kSelectFileToWrite, false, "verylong.KRD"},
+      {"verylongname.dxf", "*.KRD", kSelectFileToWrite, false, "verylongname.KRD"},
+      {"newtargetname_of_forty_characters_abcdef", "*.KRD", kSelectFileToWrite, false,
+       "newtargetname_of_forty_characters_abcdef.KRD"},
       {"sub/x", "*.KRD", kSelectFileToWrite, false, "sub_x.KRD"},  // a plain name, never a path
   };
   for (const Case& c : cases) {
@@ -154,6 +156,12 @@ TEST(FileSelection, TypedNamesAreCompletedWithTheMask) {
   }
   EXPECT_EQ(ApplyMaskExtension(".profile", "*.DXF"), ".DXF");
   EXPECT_EQ(ApplyMaskExtension("a.b.c", "*.KRD"), "a.KRD");
+  // A name keeps up to 255 bytes with its extension, cut before a
+  // character, never inside one.
+  EXPECT_EQ(ApplyMaskExtension(std::string(300, 'n'), "*.DXF"), std::string(251, 'n') + ".DXF");
+  std::string umlauts;
+  for (int i = 0; i < 130; ++i) umlauts += "\xC3\xBC";
+  EXPECT_EQ(ApplyMaskExtension(umlauts, "*.DXF").size(), 250u + 4u);
 }
 
 TEST(FileSelection, AnExistingTargetIsAskedFor) {
