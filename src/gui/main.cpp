@@ -9,9 +9,11 @@
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed; FILESELECT [DIRECTORY] picks an existing DXF file and prints its
-// path; FILEINFO and FILEINFOEXTRA show the information about the file
-// ARGUMENT.
+// pressed; MESSAGES [FILE] shows every sample box and then, for FILE,
+// every file message, one after the other, printing
+// the code of the button pressed in each; FILESELECT [DIRECTORY] picks an
+// existing DXF file and prints its path; FILEINFO and FILEINFOEXTRA show
+// the information about the file ARGUMENT.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -206,6 +208,21 @@ int ShowSampleBox(const SampleBox& sample) {
   int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
                          : ShowAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton);
   std::printf("%d\n", code);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Every sample box, then every file message for the file, in order.
+int ShowAllMessages(const Options& options) {
+  for (const SampleBox& sample : kSampleBoxes) {
+    std::printf("%s ", sample.name);
+    ShowSampleBox(sample);
+  }
+  if (options.argument.empty()) return 0;
+  for (int kind = 0; kind < kFileMessageKinds; ++kind) {
+    std::printf("FILEMESSAGE%d %d\n", kind, ShowFileMessage(nullptr, options.argument, kind));
+    std::fflush(stdout);
+  }
   return 0;
 }
 
@@ -235,6 +252,7 @@ int main(int argc, char** argv) {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;
   }
+  if (options.dialog == "MESSAGES") return ShowAllMessages(options);
   for (const SampleBox& sample : kSampleBoxes) {
     if (options.dialog == sample.name) return ShowSampleBox(sample);
   }
