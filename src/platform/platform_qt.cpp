@@ -662,8 +662,12 @@ void FitDialogToCaption(Dialog& dialog) {
   font.setBold(true);
   QFontMetrics metrics(font);
   // Room for the window manager's icon and buttons at the caption's ends.
-  constexpr int kCaptionButtonsInHeights = 5;
-  int needed = metrics.horizontalAdvance(window->windowTitle()) + kCaptionButtonsInHeights * metrics.height();
+  // The window manager draws the caption in screen pixels, unscaled by a
+  // density the program's own pixels follow.
+  constexpr int kCaptionButtonsInHeights = 8;
+  qreal ratio = std::max<qreal>(1.0, window->devicePixelRatioF());
+  int needed = static_cast<int>(
+      (metrics.horizontalAdvance(window->windowTitle()) + kCaptionButtonsInHeights * metrics.height()) / ratio);
   int width = window->width();
   if (needed <= width) return;
   int shift = (needed - width) / 2;
