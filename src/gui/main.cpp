@@ -9,7 +9,8 @@
 //
 // PARAM1 edits the settings file (the shared one, or FILE) and saves it
 // when the dialog ends with OK; a box prints the code of the button
-// pressed; MESSAGES [FILE] shows every sample box and then, for FILE,
+// pressed (LATERRELEASE is the question about a drawing of a later
+// release); MESSAGES [FILE] shows every sample box and then, for FILE,
 // every file message, one after the other, printing
 // the code of the button pressed in each; FILESELECT [DIRECTORY] picks an
 // existing DXF file and prints its path; FILEINFO and FILEINFOEXTRA show
@@ -40,6 +41,7 @@
 #include "window/main_window.h"
 #include "window/message_boxes.h"
 #include "window/parameter_dialog.h"
+#include "window/window_commands.h"
 
 namespace {
 
@@ -166,6 +168,10 @@ const SampleBox kSampleBoxes[] = {
     {"ALERTBOX4", {"\nIncorrect input.", kButtonCancel, 0, 0, 1}, false},
     {"ALERTBOX5", {"\nContinue conversion\nwith next file?", kButtonYes, kButtonNo, 0, 1}, false},
     {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
+    {"LATERRELEASE",
+     {LaterReleaseQuestion("SITE_PLAN_OF_THE_NEW_HARBOUR_WAREHOUSE_SECOND_REVISION.DXF", "AC1015"), kButtonYes,
+      kButtonNo, 0, 1},
+     true},
 };
 
 // Picks an existing DXF file in directory (default: the working

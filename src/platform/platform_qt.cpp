@@ -237,6 +237,8 @@ void ScrollToTop(QListWidget* list, int index) {
 // shown.
 void ApplyPendingTops(QWidget* window) {
   for (QListWidget* list : window->findChildren<QListWidget*>()) {
+    // The scroll bars as the entries need them from the first picture on.
+    list->doItemsLayout();
     QVariant pending = list->property(kPendingTopProperty);
     if (!pending.isValid()) continue;
     list->setProperty(kPendingTopProperty, QVariant());

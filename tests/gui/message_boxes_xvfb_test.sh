@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: every message box of the real dxfkrd-gui under an X server
 # with a window manager, with real key presses. `--show-dialog MESSAGES`
-# shows the six sample boxes and the nine messages about a file one after
+# shows the sample boxes (the six kinds and the question about a later
+# release) and the nine messages about a file one after
 # the other and prints the code of each button pressed. Round r presses Tab
 # r times in every box, then Enter: round 0 gives each box's default, and
 # rounds 1 and 2 reach every other button (Tab goes round the buttons), so
@@ -20,6 +21,7 @@ ALERTBOX3 3,4,2 1
 ALERTBOX4 2 1
 ALERTBOX5 3,4 1
 ALERTBOX6 7,8,2 1
+LATERRELEASE 3,4 1
 FILEMESSAGE0 2 1
 FILEMESSAGE1 6 1
 FILEMESSAGE2 6,2 1
