@@ -278,7 +278,16 @@ namespace {
 
 void DialogList::keyPressEvent(QKeyEvent* event) {
   ++dialog_.byKey_;
-  QListWidget::keyPressEvent(event);
+  // Without a selection the first key that moves selects the entry the
+  // list stands on (the first, when it has just got the focus), so that
+  // a list of one entry can be chosen too.
+  bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp ||
+               event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+  if (moves && selectedItems().isEmpty() && count() > 0) {
+    setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+  } else {
+    QListWidget::keyPressEvent(event);
+  }
   --dialog_.byKey_;
 }
 
