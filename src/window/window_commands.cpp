@@ -107,7 +107,8 @@ class WindowConvertUi final : public ConvertCommandsUi {
                           kDefaultFirstButton);
   }
 
-  const ReadOverCounts& ReadOver() const { return readOver_; }
+  // The file converted again with the rules for later releases was stopped.
+  bool RetryStopped() const { return retried_ && retriedOutcome_.stopped; }
 
  private:
   bool Stopped() const { return shell_.stopConversion.load(); }
@@ -214,12 +215,14 @@ void FitShownNames(ConvertItem& item, int room) {
   item.targetShown = Cp1252ToUtf8(shortTarget);
 }
 
-// After a run that Escape stopped: the status line says so, and the stop is
-// over.
-void ReportEscapeStop(MainWindowState& shell, bool directoryRun, int converted) {
+// After a run in which Escape was pressed: the stop is over, and when it
+// did stop the run (it may have come as the run ended) the status line
+// says so.
+void ReportEscapeStop(MainWindowState& shell, bool directoryRun, bool stopped, int converted) {
   if (!shell.stoppedByEscape || shell.closeRequested || platform::TerminationSignal() != 0) return;
   shell.stoppedByEscape = false;
   shell.stopConversion.store(false);
+  if (!stopped) return;
   shell.dxfLineCount = 0;
   ShowStatus(Utf8ToCp1252(directoryRun ? StoppedDirectoryText(converted) : std::string(kFileStoppedText)));
 }
@@ -265,9 +268,9 @@ void ConvertFileCommand(MainWindowState& shell) {
   FitShownNames(item, StatusTextRoom());
   shell.convertedFileCount = 0;
   WindowConvertUi ui(shell, false);
-  ConvertSingleFile(item, shell.settings, WindowRunOptions(shell, false), ui);
+  ConvertOutcome outcome = ConvertSingleFile(item, shell.settings, WindowRunOptions(shell, false), ui);
   shell.dxfLineCount = 0;
-  ReportEscapeStop(shell, false, 0);
+  ReportEscapeStop(shell, false, outcome.stopped || ui.RetryStopped(), 0);
 }
 
 void ConvertDirectoryCommand(MainWindowState& shell) {
@@ -289,7 +292,7 @@ void ConvertDirectoryCommand(MainWindowState& shell) {
   WindowConvertUi ui(shell, true);
   if (!listing.error.empty()) ui.ShowProblem(listing.error);
   ConvertRunResult result = ConvertFiles(listing.items, shell.settings, WindowRunOptions(shell, true), ui);
-  ReportEscapeStop(shell, true, result.started);
+  ReportEscapeStop(shell, true, result.stopped, result.started);
 }
 
 std::string LaterReleaseQuestion(const std::string& shownName, const std::string& release) {

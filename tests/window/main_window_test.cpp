@@ -487,6 +487,20 @@ TEST_F(MainWindowTest, EscapeStopsAConversionAndKeysWait) {
   EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"array.dxf"}));
 }
 
+// What a conversion read over stands below the completion text, in the
+// command line's words; a drawing of an earlier release brings no question.
+TEST_F(MainWindowTest, ReadOverShownBelowTheCompletionText) {
+  test::WriteFile(dir.File("parts.dxf"), test::DrawingWithEntities({{0, "SHAPE"}, {8, "0"}, {0, "MTEXT"}, {8, "0"}}));
+  Start();
+  DialogScript script;
+  Choose(script, "parts");
+  Choose(script, "");
+  Press(Qt::Key_F2, script);
+  EXPECT_EQ(Status().rfind("Conversion complete. ", 0), 0u) << Status();
+  EXPECT_EQ(Shell()->statusDetail, "read over: 1 SHAPE, 1 MTEXT");
+  EXPECT_EQ(Shell()->laterRulesAnswer, LaterRulesAnswer::kNotAsked);
+}
+
 std::string LaterDrawing() { return test::ReadFile(test::TestDataPath("modern/ezdxf_R2000_entities.dxf")); }
 
 // A drawing of a later release that the default rules refuse brings the
