@@ -7,7 +7,8 @@
 #   (b) SIGTERM during an F2 conversion: no temporary file, the settings
 #       saved as at a close, the program ends as killed by SIGTERM;
 #   (c) a typed 19-character source name converts that file, and a typed
-#       40-character target name is written as typed;
+#       40-character target name is written as typed; in the question
+#       whether to replace it, Tab to "&Cancel" and Enter keeps it;
 #   (d) an R13 drawing chosen with F2, the question answered with Enter,
 #       gives the bytes of `dxfkrd convert --modern` (dates aside);
 #   (e) Escape during a conversion stops it, leaves nothing behind, and F2
@@ -135,15 +136,26 @@ holds_only "$run" plan.dxf
 [ "$(stat -c %s "$settings" 2>/dev/null)" = 116 ] || fail "(b) the settings were not saved"
 echo "(b) SIGTERM: status 143, nothing left, settings saved"
 
-# (c) Long typed names; (d) an R13 drawing after the question, in one run.
+# (c) Long typed names; the target exists: Tab to "&Cancel" and Enter keeps
+# it and leaves the selection open with the focus, Enter then gives
+# "&Continue". (d) An R13 drawing after the question, in the same run.
 run=$work/c
 mkdir "$run"
 cp "$small" "$run/ezdxf_line_example1.dxf"
 cp "$r13" "$run/r13.dxf"
 target=newtargetname_of_forty_characters_abcdef
+echo old >"$run/$target.KRD"
 start_gui "$run"
 convert_file ezdxf_line_example1 "$target"
-for _ in $(seq 100); do [ -s "$run/$target.KRD" ] && break; sleep 0.1; done
+wait_window Message
+xdotool key Tab Return
+sleep 0.5
+[ "$(cat "$run/$target.KRD")" = old ] || fail "(c) Tab to Cancel and Enter overwrote the target"
+wait_window 'Select target file - KRD'
+xdotool key Return
+wait_window Message
+xdotool key Return
+for _ in $(seq 100); do [ "$(head -c 3 "$run/$target.KRD")" != old ] && break; sleep 0.1; done
 "$cli" convert --quiet --settings "$settings" "$run/ezdxf_line_example1.dxf" "$work/c.krd"
 same_krd "$run/$target.KRD" "$work/c.krd"
 sleep 0.3
