@@ -8,7 +8,7 @@
 #include "conversion/blocks_section.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
-#include "conversion/reading_rules.h"
+#include "conversion/reading_modes.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
 #include "krd/krd_writer.h"
