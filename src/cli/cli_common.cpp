@@ -187,24 +187,6 @@ std::string ProblemLine(const std::string& path, const std::string& reason) {
   return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
 }
 
-std::string ReadOverText(const ReadOverCounts& counts) {
-  std::vector<const ReadOverCounts::Entry*> entries;
-  for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
-  if (entries.empty() && counts.otherCount == 0) return {};
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto* a, const auto* b) { return a->count > b->count; });
-  std::string text = "read over:";
-  const char* separator = " ";
-  for (const auto* entry : entries) {
-    text += separator + std::to_string(entry->count) + " " + EscapeControlCharacters(Cp1252ToUtf8(entry->name.data()));
-    separator = ", ";
-  }
-  if (counts.otherCount > 0) {
-    text += separator + std::to_string(counts.otherCount) + " of other kinds";
-  }
-  return text;
-}
-
 Terminal::Terminal() : progressEnabled_(::isatty(STDERR_FILENO) == 1) {}
 
 void Terminal::Out(const std::string& text) {
@@ -292,6 +274,10 @@ void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutco
               "; --max-output SIZE sets another (0 for none)\n";
   }
   if (!outcome.problemPath.empty()) errors += ProblemLine(outcome.problemPath, outcome.problemReason);
+  if (!outcome.laterRelease.empty()) {
+    errors += std::string(kProgramName) + ": the drawing is of DXF release " +
+              EscapeControlCharacters(outcome.laterRelease) + " (Release 13 or later); --modern converts it\n";
+  }
   terminal_.Err(errors);
 }
 

@@ -69,10 +69,6 @@ std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, in
 std::string FailureExplanation(uint16_t status, const std::string& sourcePath,
                                const std::string* sourceStart = nullptr);
 
-// "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
-// nothing was read over. Names from the file are escaped for the terminal.
-std::string ReadOverText(const ReadOverCounts& counts);
-
 // The value of --max-output: a number of bytes with an optional binary
 // suffix (K, M, G, T, also written KiB, MiB, ... or KB, MB, ...; case
 // ignored); "0" for no limit. False for anything else, or an overflow.

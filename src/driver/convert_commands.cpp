@@ -17,9 +17,11 @@
 #include <thread>
 #include <utility>
 
+#include "base/cp1252.h"
 #include "base/file_problem.h"
 #include "base/thread_start.h"
 #include "conversion/conversion_run.h"
+#include "driver/drawing_release.h"
 #include "reader/conversion_status.h"
 
 namespace dxfkrd {
@@ -255,6 +257,8 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
                       item.source + " is not converted";
     return outcome;
   }
+  bool readOver = cs.readOver.kinds > 0 || cs.readOver.otherCount > 0;
+  if (!options.modern && (converted != 1 || readOver)) outcome.laterRelease = LaterReleaseOf(item.source);
   if (converted == 1) {
     outcome.readOver = cs.readOver;
     return outcome;
@@ -485,6 +489,24 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
 }
 
 }  // namespace
+
+std::string ReadOverText(const ReadOverCounts& counts) {
+  std::vector<const ReadOverCounts::Entry*> entries;
+  for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
+  if (entries.empty() && counts.otherCount == 0) return {};
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto* a, const auto* b) { return a->count > b->count; });
+  std::string text = "read over:";
+  const char* separator = " ";
+  for (const auto* entry : entries) {
+    text += separator + std::to_string(entry->count) + " " + EscapeControlCharacters(Cp1252ToUtf8(entry->name.data()));
+    separator = ", ";
+  }
+  if (counts.otherCount > 0) {
+    text += separator + std::to_string(counts.otherCount) + " of other kinds";
+  }
+  return text;
+}
 
 std::string ConvertingText(const std::string& sourceShown, const std::string& targetShown) {
   return "Converting \"" + sourceShown + "\" to \"" + targetShown + "\"...";

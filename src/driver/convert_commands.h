@@ -45,6 +45,10 @@ std::string FileCompleteText(int32_t dxfLineCount);
 // "Conversion complete. 3 files have been converted."
 std::string DirectoryCompleteText(int files);
 
+// "read over: 12 HATCH, 3 MTEXT" for what a conversion read over without
+// converting it, the kinds with the most first; empty when nothing was.
+std::string ReadOverText(const ReadOverCounts& counts);
+
 // One file of a run.
 struct ConvertItem {
   std::string source;
@@ -68,6 +72,10 @@ struct ConvertOutcome {
   std::string problemPath;    // the file a system call failed on, and why
   std::string problemReason;
   ReadOverCounts readOver;    // what was read over, after a success
+  // In the default reading mode, for a drawing that failed or had entities
+  // read over: its $ACADVER text when its header names Release 13 or later
+  // (the rules for later releases would read it), else empty.
+  std::string laterRelease;
 };
 
 enum class StatusKind {
