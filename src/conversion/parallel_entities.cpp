@@ -263,7 +263,10 @@ class Pass {
   static constexpr int kNotRead = -1;
   static constexpr int kStreamEnd = -2;
 
+  std::unique_ptr<ReadBlock> NewBlock();
+  std::unique_ptr<Chunk> NewChunk();
   bool ReadOneBlock();
+  uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
   int ByteAt(uint64_t at);
   StreamPlace PlaceOf(uint64_t at);
   Scan LineAt(uint64_t start, uint64_t& end, uint64_t& next);
@@ -285,6 +288,8 @@ class Pass {
 
   // Blocks from number firstBlock_ on.
   std::deque<std::unique_ptr<ReadBlock>> blocks_;
+  std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
+  std::vector<std::unique_ptr<Chunk>> freeChunks_;
   std::size_t firstBlock_ = 0;
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
   std::size_t lookupBlock_ = 0;
@@ -307,9 +312,17 @@ class Pass {
   std::deque<std::unique_ptr<Chunk>> inFlight_;
 };
 
+// A block from the pool, its bytes not cleared.
+std::unique_ptr<ReadBlock> Pass::NewBlock() {
+  if (freeBlocks_.empty()) return std::unique_ptr<ReadBlock>(new ReadBlock);
+  std::unique_ptr<ReadBlock> block = std::move(freeBlocks_.back());
+  freeBlocks_.pop_back();
+  return block;
+}
+
 bool Pass::ReadOneBlock() {
   if (readEnded_) return false;
-  auto block = std::make_unique<ReadBlock>();
+  std::unique_ptr<ReadBlock> block = NewBlock();
   const ReadBlock& last = *blocks_.back();
   block->start = last.start + static_cast<uint64_t>(last.got);
   block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
@@ -496,8 +509,22 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
   chunk.readOver = w.readOver;
 }
 
+// A chunk from the pool, its buffers emptied but keeping their memory.
+std::unique_ptr<Chunk> Pass::NewChunk() {
+  if (freeChunks_.empty()) return std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> chunk = std::move(freeChunks_.back());
+  freeChunks_.pop_back();
+  chunk->blocks.clear();
+  chunk->done = false;
+  chunk->landed = false;
+  chunk->lines = 0;
+  chunk->bytes.clear();
+  chunk->records.clear();
+  return chunk;
+}
+
 void Pass::Dispatch(const StreamPlace& start, uint64_t endGroupEnd) {
-  auto chunk = std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> chunk = NewChunk();
   chunk->start = start;
   chunk->endGroupEnd = endGroupEnd;
   for (std::size_t i = start.block - firstBlock_; i < blocks_.size(); ++i) {
@@ -543,6 +570,7 @@ bool Pass::Replay(const Chunk& chunk) {
 
 void Pass::ReleaseBlocksBefore(std::size_t block) {
   while (firstBlock_ < block && blocks_.size() > 1) {
+    freeBlocks_.push_back(std::move(blocks_.front()));
     blocks_.pop_front();
     ++firstBlock_;
   }
@@ -564,6 +592,8 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   for (;;) {
     while (cutting && inFlight_.size() < maxInFlight) {
       const uint64_t target = cut.at + chunkBytes_;
+      while (ReadEnd() <= target && ReadOneBlock()) {
+      }
       StreamPlace next;
       uint64_t groupEnd = 0;
       const Scan scan = FindCut(target, next, groupEnd);
@@ -586,6 +616,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
     if (!Replay(chunk)) return false;
     MergeReadOver(cs_.readOver, chunk.readOver);
     cs_.dxfLineCount += chunk.lines;
+    freeChunks_.push_back(std::move(inFlight_.front()));
     inFlight_.pop_front();
     const StreamPlace following = inFlight_.empty() ? cut : inFlight_.front()->start;
     ReleaseBlocksBefore(following.block);
@@ -594,6 +625,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   // The one-pass reader goes on from the first chunk not merged.
   handBack = inFlight_.empty() ? cut : inFlight_.front()->start;
   handBackLine = cs_.dxfLineCount;
+
   StopWorkers();
   return true;
 }
