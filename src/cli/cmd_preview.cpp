@@ -30,14 +30,16 @@ PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
 
 int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
                        const PreviewFileOptions& options, Terminal& terminal) {
-  PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
+  const PreviewModuleFunctions* preview = LoadPreviewModule(terminal);
+  if (preview == nullptr) return kExitFailed;
+  PreviewReport report = preview->writeFile(krdPath, outputPath, options);
   std::string prefix = std::string(kProgramName) + ": ";
   // Paths, block names and the texts of errors come from outside: no
   // control character of theirs reaches the terminal.
   const std::string path = EscapeControlCharacters(krdPath);
   if (report.ok) {
     std::string warnings;
-    for (const std::string& line : PreviewWarnings(report)) {
+    for (const std::string& line : preview->warnings(report)) {
       warnings += prefix + "warning: " + path + ": " + EscapeControlCharacters(line) + "\n";
     }
     if (!warnings.empty()) terminal.Err(warnings);
@@ -70,7 +72,10 @@ int RunPreview(const std::vector<std::string>& args) {
   if (output.empty()) return UsageError("preview", "missing -o OUT");
 
   PreviewFileOptions options;
-  if (!PreviewFormatOf(output, options.format)) {
+  Terminal moduleTerminal;
+  const PreviewModuleFunctions* preview = LoadPreviewModule(moduleTerminal);
+  if (preview == nullptr) return kExitFailed;
+  if (!preview->formatOf(output, options.format)) {
     return UsageError("preview", "cannot tell the format of " + output + ": name it *.pdf, *.svg or *.png");
   }
   bool sizeGiven = !dpiText.empty() || !widthText.empty();
