@@ -13,7 +13,6 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "conversion/modern_sections.h"
 #include "krd/krd_writer.h"
 #include "reader/conversion_status.h"
 #include "reader/dxf_reader.h"
@@ -77,7 +76,7 @@ void ConvertBlock(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!BeginBlock(cs)) return;
   while (cs.keywordIndex != kKeyEndblk && cs.conversionStatus == 0) {
-    if (cs.modern.enabled) BeginModernEntity(cs.modern);
+    if (cs.rules.beginEntity != nullptr) cs.rules.beginEntity(cs);
     ConvertEntity(cs);
   }
   EndBlock(cs);
@@ -86,15 +85,10 @@ void ConvertBlock(ConversionState& cs) {
 bool BeginBlock(ConversionState& cs) {
   if (cs.conversionStatus != 0) return false;
   GroupReadout groups;
-  const bool modern = cs.modern.enabled;
-  if (!ReadObjectGroups(cs, kBlockRules, kBlockRequired, modern ? 0 : kStatusBlockMissing, groups)) {
-    return false;
-  }
-  // Later writers leave out the base point of layout blocks and of blocks
-  // at the origin; a block without a name can never be inserted.
-  if (modern && (!groups.Seen(kBlockName) || IsLayoutBlockName(groups.Text(kBlockName)))) {
-    if (!groups.Seen(kBlockName)) CountReadOverKind(cs, "BLOCK");
-    ReadOverLayoutBlock(cs);
+  const uint16_t missingStatus = cs.rules.blockGroupsRequired ? kStatusBlockMissing : 0;
+  if (!ReadObjectGroups(cs, kBlockRules, kBlockRequired, missingStatus, groups)) return false;
+  if (cs.rules.readsOverBlock != nullptr &&
+      cs.rules.readsOverBlock(cs, groups.Seen(kBlockName) ? groups.Text(kBlockName) : nullptr)) {
     return false;
   }
 

@@ -9,6 +9,7 @@
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
 #include "conversion/parallel_entities.h"
+#include "conversion/reading_rules.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
 #include "krd/krd_writer.h"
@@ -72,6 +73,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   // Entries 7 and 8 first: InitConversionState gives layer "0" entry 7.
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
+  cs.rules = ReadingRulesOf(cs.modern.enabled);
 
   // A stop asked for before the run begins: nothing is opened or created.
   if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;
@@ -186,11 +188,7 @@ void ConvertDrawing(ConversionState& cs) {
 
   int16_t section = NextSection(cs);
   if (section == kKeyHeader) {
-    if (cs.modern.enabled) {
-      ReadModernHeader(cs);
-    } else {
-      SkipHeaderSection(cs);
-    }
+    cs.rules.headerSection(cs);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -224,7 +222,7 @@ void ConvertDrawing(ConversionState& cs) {
     // Large drawings are converted by worker threads; the object serves the
     // blocks it read ahead until the next section's group has been read.
     ParallelEntities entities(cs);
-    entities.Convert(cs.modern.enabled ? ConvertModelSpaceEntities : ConvertEntitiesSection);
+    entities.Convert(cs.rules.entitiesSection);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;
@@ -236,14 +234,14 @@ int16_t NextSection(ConversionState& cs) {
   if (cs.conversionStatus != 0) return 0;
   ReadGroup(cs);
   LookupKeyword(cs);
-  if (cs.modern.enabled && cs.groupCode != 0) SkipStrayGroups(cs);
+  if (cs.groupCode != 0 && cs.rules.groupsBetweenSections != nullptr) cs.rules.groupsBetweenSections(cs);
   if (cs.conversionStatus != 0) return 0;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeyEof) return kKeyEof;
   if (cs.groupCode == 0 && cs.keywordIndex == kKeySection) {
     ReadGroup(cs);
     LookupKeyword(cs);
     if (cs.conversionStatus != 0) return 0;
-    if (cs.groupCode == 2) return cs.modern.enabled ? SkipUnknownSections(cs) : cs.keywordIndex;
+    if (cs.groupCode == 2) return cs.rules.sectionOfName(cs);
   }
   cs.conversionStatus = kStatusNoSection;
   return kKeyNone;
@@ -275,13 +273,7 @@ void ConvertEntity(ConversionState& cs) {
     // without a converter.
     case kKeyShape:
     case kKeyDimension: ReadOverEntity(cs); break;
-    default:
-      if (cs.modern.enabled) {
-        ConvertModernEntity(cs);
-      } else {
-        ReadOverEntity(cs);
-      }
-      break;
+    default: cs.rules.otherEntity(cs); break;
   }
 }
 

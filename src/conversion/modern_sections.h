@@ -6,9 +6,9 @@
 // markers, the groups of complex line types between the dash lengths, the
 // model-space and paper-space blocks, and every paper-space entity of the
 // ENTITIES section. The header's $ACADVER and $DWGCODEPAGE give the
-// character set of the drawing's texts. Each function here is reached
-// only when the mode is on, from a branch that the default reading takes
-// at most once per section, table or entity it does not know.
+// character set of the drawing's texts. The functions here are the
+// entries of the mode's rule table (reading_rules.h); the classic reading
+// never reaches them.
 #pragma once
 
 #include <cstdint>

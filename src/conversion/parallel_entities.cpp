@@ -151,6 +151,7 @@ void CopyRunContext(const ConversionState& from, ConversionState& to) {
   to.textFormatRecord = from.textFormatRecord;
   to.attributeRecord = from.attributeRecord;
   to.ruleOfCode = from.ruleOfCode;
+  to.rules = from.rules;
   to.modern.enabled = from.modern.enabled;
   to.modern.encoding = from.modern.encoding;
   to.modern.release = from.modern.release;
@@ -485,7 +486,7 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
   w.dxfLineCount = 0;
   w.readOver = ReadOverCounts{};
   w.stopSignal = &abort_;
-  w.modern.inEntities = true;
+  w.modern.inEntities = w.modern.enabled;
   files.Begin(chunk);
   const ReadBlock& first = *chunk.blocks[0];
   std::memcpy(w.readBuffer.data(), first.bytes.data(), static_cast<std::size_t>(first.got));
@@ -495,9 +496,9 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
   ReadGroup(w);
   LookupKeyword(w);
   while (w.keywordIndex != kKeyEndsec && w.conversionStatus == 0) {
-    if (w.modern.enabled) BeginModernEntity(w.modern);
+    if (w.rules.beginEntity != nullptr) w.rules.beginEntity(w);
     ConvertEntity(w);
-    if (w.modern.enabled) w.outputFile = w.targetFile;
+    w.outputFile = w.targetFile;
     if (w.conversionStatus != 0) break;
     const uint64_t at = files.CurrentStart() + w.readPosition;
     if (at >= chunk.endGroupEnd) {

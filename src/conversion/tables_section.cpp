@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion/modern_sections.h"
 #include "reader/attribute_mapping.h"
 #include "reader/dxf_reader.h"
 #include "reader/group_table.h"
@@ -94,10 +93,9 @@ void ReadOverTable(ConversionState& cs) {
   }
 }
 
-// The table head after the name: a group 70 (its value is not used), then
-// a group with code 0, looked up.
-bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status) {
-  if (cs.modern.enabled) return ReadModernTableHead(cs);
+}  // namespace
+
+bool ReadClassicTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status) {
   ReadGroup(cs);
   if (cs.conversionStatus != 0) return false;
   if (cs.groupCode != 70) {
@@ -113,8 +111,6 @@ bool ReadTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0St
   LookupKeyword(cs);
   return true;
 }
-
-}  // namespace
 
 void ConvertTables(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
@@ -157,13 +153,12 @@ void ConvertTables(ConversionState& cs) {
 
 void ReadLineTypeTable(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  if (!ReadTableHead(cs, kStatusLtypeTableNo70, kStatusLtypeTableNoGroup0)) return;
+  if (!cs.rules.tableHead(cs, kStatusLtypeTableNo70, kStatusLtypeTableNoGroup0)) return;
   while (cs.keywordIndex == kKeyLtype && cs.lineTypeCount < static_cast<int16_t>(kMaxLineTypes)) {
     LineTypeRecord& record = cs.lineTypeTable[static_cast<std::size_t>(cs.lineTypeCount)];
     ReadLineType(cs, record);
-    // Later releases list BYBLOCK and BYLAYER as line types, which earlier
-    // ones do not: their slot is taken again.
-    if (!cs.modern.enabled || !IsPseudoLineTypeName(record.name.data())) ++cs.lineTypeCount;
+    // An entry that is no line type gives its slot to the next one.
+    if (cs.rules.keepsLineType == nullptr || cs.rules.keepsLineType(record.name.data())) ++cs.lineTypeCount;
     if (cs.conversionStatus != 0) return;
     LookupKeyword(cs);
   }
@@ -203,7 +198,7 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
     record.lengths[static_cast<std::size_t>(i)] = DashLength(cs.realValue, cs.unitScale);
     ReadGroup(cs);
     if (cs.conversionStatus != 0) return;
-    if (cs.modern.enabled) SkipComplexDashGroups(cs);
+    if (cs.rules.afterDashLength != nullptr) cs.rules.afterDashLength(cs);
   }
   // The elements beyond 16 are dropped, whatever their codes.
   for (int i = kept; i < elements && cs.conversionStatus == 0; ++i) ReadGroup(cs);
@@ -212,12 +207,11 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
 
 void ReadLayerTable(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  if (!ReadTableHead(cs, kStatusLayerTableNo70, kStatusLayerTableNoGroup0)) return;
+  if (!cs.rules.tableHead(cs, kStatusLayerTableNo70, kStatusLayerTableNoGroup0)) return;
   int16_t next = 2;
   GroupReadout groups;
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
-    // Writers of later releases leave out what has its default.
-    const int required = cs.modern.enabled ? 1 : kLayerRequired;
+    const int required = cs.rules.layerGroupsRequired ? kLayerRequired : 1;
     if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
       return;
     }

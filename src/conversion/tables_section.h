@@ -10,6 +10,11 @@
 
 namespace dxfkrd {
 
+// The classic table head after the table's name: a group 70 (its value is
+// not used), then a group with code 0, looked up. Without the 70 the status
+// is no70Status, without the group 0 noGroup0Status; false after a status.
+bool ReadClassicTableHead(ConversionState& cs, uint16_t no70Status, uint16_t noGroup0Status);
+
 // Called with 2 TABLES current; returns with 0 ENDSEC current.
 void ConvertTables(ConversionState& cs);
 

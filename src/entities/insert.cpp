@@ -8,7 +8,6 @@
 
 #include "entities/dxf_text.h"
 #include "entities/entity_converters.h"
-#include "entities/modern_text.h"
 #include "krd/krd_writer.h"
 #include "krd/placement_transform.h"
 #include "reader/attribute_mapping.h"
@@ -62,7 +61,7 @@ void ReadAttrib(ConversionState& cs) {
     return;
   }
   const char* value = groups.Text(kAttribValue);
-  if (cs.modern.enabled) value = Cp1252TextOf(cs.modern, cs.modern.encoding, value);
+  if (cs.rules.attributeText != nullptr) value = cs.rules.attributeText(cs, value);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), value);
 }
 

@@ -13,7 +13,6 @@
 #include "reader/dxf_reader.h"
 #include "reader/entity_reading.h"
 #include "reader/group_table.h"
-#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -183,7 +182,7 @@ void ConvertPolyline(ConversionState& cs) {
   const bool hasEnd = groups.Seen(kPolyEndWidth);
   attributes.lineWidth = PolylineElementWidth(hasStart, startWidth, hasEnd, endWidth);
 
-  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, true);
+  if (cs.rules.entityAttributes != nullptr) cs.rules.entityAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
   const int16_t columns = groups.Integer(kPolyColumns);
   if (flags < kFirstMeshFlag) {
@@ -192,8 +191,7 @@ void ConvertPolyline(ConversionState& cs) {
     ConvertMesh(cs, attributes, columns);
   } else {
     DiscardVertices(cs);
-    // The mode for later releases names what it drops.
-    if (cs.modern.enabled) CountReadOverKind(cs, "POLYLINE");
+    if (cs.rules.droppedEntity != nullptr) cs.rules.droppedEntity(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

@@ -3,7 +3,6 @@
 
 #include "krd/krd_writer.h"
 #include "reader/attribute_mapping.h"
-#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -35,7 +34,7 @@ void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
   attributes.reserved = 0;
   attributes.fillFlag = kind.fillFlag;
   attributes.lineWidth = 0.0;
-  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, kind.fillFlag == 0);
+  if (cs.rules.entityAttributes != nullptr) cs.rules.entityAttributes(cs, attributes, kind.fillFlag == 0);
 
   ElementRecordList records;
   kind.records(groups, records);

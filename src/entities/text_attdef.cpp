@@ -9,12 +9,10 @@
 
 #include "entities/dxf_text.h"
 #include "entities/entity_converters.h"
-#include "entities/modern_text.h"
 #include "krd/krd_writer.h"
 #include "krd/placement_transform.h"
 #include "reader/attribute_mapping.h"
 #include "reader/group_table.h"
-#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -73,7 +71,7 @@ void ConvertText(ConversionState& cs) {
 
   const EntityAttributes entity = EntityAttributesOf(groups, kTextLayer, kTextColour, kTextLineType);
   AttributeFields attributes = ResolveAttributes(cs, entity);
-  if (cs.modern.enabled) ApplyModernAttributes(cs, attributes, false);
+  if (cs.rules.entityAttributes != nullptr) cs.rules.entityAttributes(cs, attributes, false);
 
   const double x = groups.Real(kTextX);
   const double y = groups.Real(kTextY);
@@ -84,10 +82,7 @@ void ConvertText(ConversionState& cs) {
   const int16_t flags = groups.Integer(kTextFlags, 0);
 
   TextRecord& text = cs.textRecord;
-  std::size_t n = cs.modern.enabled ? TranslateModernText(cs.modern.encoding, groups.Text(kTextValue),
-                                                          text.text.data(), kMaxRecordText + 1)
-                                    : TranslateDxfText(groups.Text(kTextValue), text.text.data(),
-                                                       kMaxRecordText + 1);
+  std::size_t n = cs.rules.textValue(cs, groups.Text(kTextValue), text.text.data(), kMaxRecordText + 1);
 
   PlacementTransform& t = cs.textFormatRecord.placement;
   resetTransform(t);
@@ -120,7 +115,7 @@ void ConvertAttdef(ConversionState& cs) {
   if (!ReadObjectGroups(cs, kAttdefRules, kAttdefRequired, kStatusAttdefMissing, groups)) return;
   const char* text = groups.Text(kAttdefPrompt);
   if (text[0] == '\0') text = groups.Text(kAttdefDefault);
-  if (cs.modern.enabled) text = Cp1252TextOf(cs.modern, cs.modern.encoding, text);
+  if (cs.rules.attributeText != nullptr) text = cs.rules.attributeText(cs, text);
   FillAttributeRecord(cs.attributeRecord, groups.Text(kAttdefTag), text);
   WriteKrdRecord(cs, cs.attributeRecord, cs.targetFile);
 }

@@ -19,6 +19,7 @@
 #include "krd/krd_writer.h"
 #include "reader/conversion_ui.h"
 #include "reader/modern_state.h"
+#include "reader/reading_rules.h"
 #include "settings/conversion_settings.h"
 
 namespace dxfkrd {
@@ -187,8 +188,11 @@ struct ConversionState : KrdOutput {
   // What was read over, for the user's report.
   ReadOverCounts readOver;
 
-  // The reading mode for drawings of Release 13 and later (modern_state.h).
+  // The reading mode for drawings of Release 13 and later (modern_state.h):
+  // modern.enabled is an input of the run, the rules that ConvertFile
+  // chooses by it are the only thing the readers look at.
   ModernState modern;
+  ReadingRules rules;
 
   // Worker threads for the ENTITIES section.
   EntityWorkerOptions entityWorkers;

@@ -484,15 +484,4 @@ void ParseRealValue(ConversionState& cs) {
   cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
 }
 
-void ClearRequiredGroups(uint16_t* flags, int count) {
-  for (int i = 0; i < count; ++i) flags[i] = 0;
-}
-
-int AllRequiredGroupsSeen(const uint16_t* flags, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (flags[i] == 0) return 0;
-  }
-  return 1;
-}
-
 }  // namespace dxfkrd

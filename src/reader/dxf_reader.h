@@ -109,8 +109,4 @@ void ParseRealValue(ConversionState& cs);
 bool ParseDxfInteger(const char* text, int16_t& value);
 double ParseDxfReal(const char* text);
 
-// Required-group bookkeeping.
-void ClearRequiredGroups(uint16_t* flags, int count);
-int AllRequiredGroupsSeen(const uint16_t* flags, int count);
-
 }  // namespace dxfkrd

@@ -9,7 +9,6 @@
 #include "reader/attribute_mapping.h"
 #include "reader/dxf_reader.h"
 #include "reader/dxf_reader_inline.h"
-#include "reader/modern_attributes.h"
 
 namespace dxfkrd {
 
@@ -115,7 +114,7 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
       }
     }
     if (i < 0) {
-      if (cs.modern.enabled) NoteUntrackedGroup(cs);
+      if (cs.rules.untrackedGroup != nullptr) cs.rules.untrackedGroup(cs);
       continue;
     }
     if (out.seen[i] != 0) {

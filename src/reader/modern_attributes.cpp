@@ -48,7 +48,6 @@ int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour) {
 }
 
 void NoteEntitySpace(ConversionState& cs) {
-  if (!cs.modern.enabled) return;
   int16_t space = 0;
   if (!ParseDxfInteger(cs.groupValue.data(), space) || space != 1) return;
   cs.modern.paperSpace = true;

@@ -278,16 +278,5 @@ TEST(DxfReader, RealValues) {
   }
 }
 
-TEST(DxfReader, RequiredGroups) {
-  uint16_t flags[4] = {1, 1, 1, 1};
-  ClearRequiredGroups(flags, 3);
-  EXPECT_EQ(flags[2], 0);
-  EXPECT_EQ(flags[3], 1);
-  EXPECT_EQ(AllRequiredGroupsSeen(flags, 0), 1);
-  EXPECT_EQ(AllRequiredGroupsSeen(flags, 1), 0);
-  flags[0] = flags[1] = flags[2] = 1;
-  EXPECT_EQ(AllRequiredGroupsSeen(flags, 4), 1);
-}
-
 }  // namespace
 }  // namespace dxfkrd

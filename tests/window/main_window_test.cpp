@@ -38,6 +38,9 @@ using testing::Type;
 
 constexpr char kDrawing[] = "ezdxf_AC1003_LINE_Example.dxf";
 constexpr int32_t kDrawingLines = 494;
+// The status line's text at the start and after a cancelled command.
+constexpr char kStartStatus[] = "Press F2 to convert a single file, F3 to convert a complete directory.";
+
 // Answers of the continue question.
 constexpr int kYesButtonId = kAlertButton1Id;
 constexpr int kNoButtonId = kAlertButton2Id;
@@ -199,18 +202,24 @@ TEST_F(MainWindowTest, StartsMaximisedWithTitleMenuAndStatus) {
             "Convert &file...\tF2|Convert &directory...\tF3|&Edit parameters...\tF4|&Save settings|-|"
             "&About converter...|-|E&xit");
   EXPECT_TRUE(MenuItem("&Save settings")->isChecked());
-  EXPECT_EQ(Status(), kDefaultStatusText);
+  EXPECT_EQ(Status(), kStartStatus);
   std::string start = dir.path() + "/";
   EXPECT_EQ(Shell()->sourceSelection.directory, start);
   EXPECT_EQ(Shell()->sourceSelection.path, start + "*.dxf");
   EXPECT_EQ(Shell()->targetSelection.path, start + "*.krd");
-  // The status band: three text heights at the bottom, the counter's
-  // rectangle at its right.
+  // The status band runs along the bottom of the window, over its whole
+  // width, with room for its line of text and the counter at its right
+  // end, inside the band.
   const platform::Rect& band = Shell()->statusRect;
+  const platform::Rect& counter = Shell()->progressRect;
   platform::Rect client = platform::ClientRect(platform::MainWindow());
   EXPECT_EQ(band.y + band.height, client.height);
-  EXPECT_EQ(band.height, 3 * platform::TextExtent(platform::MainWindow(), "Testtext").height);
-  EXPECT_EQ(Shell()->progressRect.x + Shell()->progressRect.width, client.width);
+  EXPECT_EQ(band.x, 0);
+  EXPECT_EQ(band.width, client.width);
+  EXPECT_GT(band.height, platform::TextExtent(platform::MainWindow(), kStartStatus).height);
+  EXPECT_EQ(counter.x + counter.width, client.width);
+  EXPECT_GE(counter.y, band.y);
+  EXPECT_LE(counter.y + counter.height, band.y + band.height);
 }
 
 TEST_F(MainWindowTest, ConvertFileThroughBothSelections) {
@@ -242,7 +251,7 @@ TEST_F(MainWindowTest, CancelledSelectionRestoresTheStatus) {
   DialogScript script;
   script.On("FILESELECT", [](QWidget* dialog) { Key(dialog, Qt::Key_Escape); });
   Press(Qt::Key_F2, script);
-  EXPECT_EQ(Status(), kDefaultStatusText);
+  EXPECT_EQ(Status(), kStartStatus);
   EXPECT_EQ(test::DirectoryEntries(dir.path()).size(), 0u);
 }
 
