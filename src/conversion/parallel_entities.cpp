@@ -270,6 +270,7 @@ class Pass {
   uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
   int ByteAt(uint64_t at);
   StreamPlace PlaceOf(uint64_t at);
+  Scan FindLineEnd(uint64_t at, uint64_t& end);
   Scan LineAt(uint64_t start, uint64_t& end, uint64_t& next);
   bool IsCodeZero(uint64_t start, uint64_t end);
   bool IsCutName(uint64_t start, uint64_t end);
@@ -357,15 +358,31 @@ StreamPlace Pass::PlaceOf(uint64_t at) {
   return {firstBlock_ + i, static_cast<uint16_t>(at - blocks_[i]->start), at};
 }
 
+// The first CR or LF at or after `at`, block by block.
+Pass::Scan Pass::FindLineEnd(uint64_t at, uint64_t& end) {
+  const int first = ByteAt(at);  // also points lookupBlock_ at its block
+  if (first == kNotRead) return Scan::kNeedMore;
+  if (first == kStreamEnd) return Scan::kEnd;
+  for (std::size_t i = lookupBlock_ - firstBlock_; i < blocks_.size(); ++i) {
+    const ReadBlock& block = *blocks_[i];
+    if (block.got <= 0) return Scan::kEnd;
+    const uint8_t* bytes = block.bytes.data();
+    const std::size_t count = static_cast<std::size_t>(block.got);
+    std::size_t offset = at > block.start ? static_cast<std::size_t>(at - block.start) : 0;
+    while (offset < count && bytes[offset] != '\r' && bytes[offset] != '\n') ++offset;
+    if (offset < count) {
+      end = block.start + offset;
+      return Scan::kFound;
+    }
+  }
+  return Scan::kNeedMore;
+}
+
 // The line at `start`: its line end at `end`, the next line at `next`.
 Pass::Scan Pass::LineAt(uint64_t start, uint64_t& end, uint64_t& next) {
-  end = start;
-  int byte;
-  while (!IsLineEnd(byte = ByteAt(end))) {
-    if (byte == kNotRead) return Scan::kNeedMore;
-    if (byte == kStreamEnd) return Scan::kEnd;
-    ++end;
-  }
+  const Scan found = FindLineEnd(start, end);
+  if (found != Scan::kFound) return found;
+  int byte = ByteAt(end);
   const int partner = byte == '\n' ? '\r' : '\n';
   next = end + 1;
   while ((byte = ByteAt(next)) == partner) ++next;
@@ -559,13 +576,65 @@ bool Pass::WaitFor(Chunk& chunk) {
 bool Pass::Replay(const Chunk& chunk) {
   const int32_t base = cs_.dxfLineCount;
   const uint8_t* bytes = chunk.bytes.data();
-  for (const RecordMark& record : chunk.records) {
-    cs_.dxfLineCount = base + record.line;
-    WriteRecord(cs_, bytes, record.size, cs_.outputFile);
-    if (cs_.conversionStatus != 0) return false;
-    bytes += record.size;
+  if (!cs_.files->WantsBufferedWrites()) {
+    for (const RecordMark& record : chunk.records) {
+      cs_.dxfLineCount = base + record.line;
+      WriteRecord(cs_, bytes, record.size, cs_.outputFile);
+      if (cs_.conversionStatus != 0) return false;
+      bytes += record.size;
+    }
+    cs_.dxfLineCount = base;
+    return true;
   }
-  cs_.dxfLineCount = base;
+  // The output buffer's rule (WriteRecord), worked out over the records'
+  // sizes: the same writes of the same bytes, each straight from the
+  // element buffer when nothing waited before it. The size limit cannot be
+  // reached here (the run checked the whole chunk first).
+  OutputBuffer& waiting = cs_.output;
+  const FileHandle file = cs_.outputFile;
+  const uint8_t* gathered = bytes;  // records gathered after the waiting bytes
+  std::size_t gatheredSize = 0;
+  auto write = [this](const uint8_t* from, std::size_t n) {
+    if (cs_.files->Write(cs_.outputFile, from, n) != static_cast<long>(n)) {
+      cs_.conversionStatus = kKrdStatusShortWrite;
+      return false;
+    }
+    cs_.krdBytesWritten += n;
+    return true;
+  };
+  for (const RecordMark& record : chunk.records) {
+    const std::size_t n = record.size;
+    const std::size_t count = waiting.count + gatheredSize;
+    if (count != 0 && (waiting.file != file || n > kOutputBufferSize - count)) {
+      bool written;
+      if (waiting.count == 0) {
+        written = write(gathered, gatheredSize);
+      } else {
+        std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+        written = write(waiting.bytes.data(), count);
+      }
+      waiting.count = 0;
+      gatheredSize = 0;
+      gathered = bytes;
+      if (!written) {
+        cs_.dxfLineCount = base + record.line;
+        return false;
+      }
+    }
+    if (n > kOutputBufferSize) {
+      if (!write(bytes, n)) {
+        cs_.dxfLineCount = base + record.line;
+        return false;
+      }
+      gathered = bytes + n;
+    } else {
+      waiting.file = file;
+      gatheredSize += n;
+    }
+    bytes += n;
+  }
+  std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+  waiting.count += gatheredSize;
   return true;
 }
 

@@ -68,6 +68,16 @@ class StoppingUi : public test::RecordingUi {
   int polls_ = 0;
 };
 
+// A faulty layer that may also want its writes gathered.
+class BufferedFaultyFiles : public FaultyFiles {
+ public:
+  explicit BufferedFaultyFiles(bool buffered) : buffered_(buffered) {}
+  bool WantsBufferedWrites() const override { return buffered_; }
+
+ private:
+  bool buffered_;
+};
+
 struct RunInputs {
   bool modern = false;
   FileLayer* files = nullptr;
@@ -213,20 +223,24 @@ TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
       {"read number fails", [](FaultyFiles& f, long v) { f.failReadNumber = static_cast<int>(v); }, {5, 12, 20}},
       {"short reads", [](FaultyFiles& f, long v) { f.maxReadSize = static_cast<std::size_t>(v); }, {1000, 4097}},
   };
-  for (const Fault& fault : faults) {
-    for (long value : fault.values) {
-      FaultyFiles reference;
-      fault.set(reference, value);
-      RunInputs inputs;
-      inputs.files = &reference;
-      const RunResult expected = Convert(drawing, OnePass(), inputs);
-      for (const EntityWorkerOptions& workers : kParallel) {
-        FaultyFiles files;
-        fault.set(files, value);
-        inputs.files = &files;
-        ExpectSameRun(expected, Convert(drawing, workers, inputs),
-                      std::string(fault.name) + " " + std::to_string(value));
-        EXPECT_EQ(files.OpenHandles(), 0u);
+  // Both the layer that sees every record as its own write and one that
+  // wants them gathered, as the system's files do.
+  for (bool buffered : {false, true}) {
+    for (const Fault& fault : faults) {
+      for (long value : fault.values) {
+        BufferedFaultyFiles reference(buffered);
+        fault.set(reference, value);
+        RunInputs inputs;
+        inputs.files = &reference;
+        const RunResult expected = Convert(drawing, OnePass(), inputs);
+        for (const EntityWorkerOptions& workers : kParallel) {
+          BufferedFaultyFiles files(buffered);
+          fault.set(files, value);
+          inputs.files = &files;
+          ExpectSameRun(expected, Convert(drawing, workers, inputs),
+                        std::string(fault.name) + " " + std::to_string(value) + (buffered ? ", gathered" : ""));
+          EXPECT_EQ(files.OpenHandles(), 0u);
+        }
       }
     }
   }
