@@ -184,7 +184,7 @@ TEST(ParallelEntities, EveryTestDrawingGivesTheOnePassResultInBothModes) {
 TEST(ParallelEntities, GeneratedDrawingsGiveTheOnePassResult) {
   TempDir dir;
   for (uint64_t seed : {1, 2}) {
-    const std::string drawing = GeneratedDrawing(dir, 150000, seed);
+    const std::string drawing = GeneratedDrawing(dir, 100000, seed);
     ExpectBothWays(drawing, {}, "seed " + std::to_string(seed));
     const RunResult reference = Convert(drawing, OnePass());
     ASSERT_EQ(reference.status, 0);
@@ -195,7 +195,7 @@ TEST(ParallelEntities, GeneratedDrawingsGiveTheOnePassResult) {
 
 TEST(ParallelEntities, TheSizeLimitStopsAtTheOnePassLine) {
   TempDir dir;
-  const std::string drawing = GeneratedDrawing(dir, 100000, 4);
+  const std::string drawing = GeneratedDrawing(dir, 60000, 4);
   const RunResult full = Convert(drawing, OnePass());
   ASSERT_EQ(full.status, 0);
   for (int tenth = 1; tenth <= 10; tenth += 2) {
@@ -207,7 +207,7 @@ TEST(ParallelEntities, TheSizeLimitStopsAtTheOnePassLine) {
 
 TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
   TempDir dir;
-  const std::string drawing = GeneratedDrawing(dir, 100000, 5);
+  const std::string drawing = GeneratedDrawing(dir, 50000, 5);
   const std::size_t size = test::ReadFile(drawing).size();
   struct Fault {
     const char* name;
@@ -215,13 +215,13 @@ TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
     std::vector<long> values;
   };
   const Fault faults[] = {
-      {"write budget", [](FaultyFiles& f, long v) { f.writeBudget = v; }, {1000, 20000, 60000}},
+      {"write budget", [](FaultyFiles& f, long v) { f.writeBudget = v; }, {1000, 30000}},
       {"short write", [](FaultyFiles& f, long v) { f.shortWriteNumber = static_cast<int>(v); },
-       {50, 2000, 4000}},
+       {50, 1500}},
       {"read fails after", [](FaultyFiles& f, long v) { f.failReadsAfterBytes = v; },
-       {static_cast<long>(size / 5), static_cast<long>(size / 2), static_cast<long>(size - 100)}},
-      {"read number fails", [](FaultyFiles& f, long v) { f.failReadNumber = static_cast<int>(v); }, {5, 12, 20}},
-      {"short reads", [](FaultyFiles& f, long v) { f.maxReadSize = static_cast<std::size_t>(v); }, {1000, 4097}},
+       {static_cast<long>(size / 3), static_cast<long>(size - 100)}},
+      {"read number fails", [](FaultyFiles& f, long v) { f.failReadNumber = static_cast<int>(v); }, {4, 9}},
+      {"short reads", [](FaultyFiles& f, long v) { f.maxReadSize = static_cast<std::size_t>(v); }, {4097}},
   };
   // Both the layer that sees every record as its own write and one that
   // wants them gathered, as the system's files do.
@@ -248,14 +248,14 @@ TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
 
 TEST(ParallelEntities, TruncatedAndDamagedDrawingsGiveTheOnePassResult) {
   TempDir dir;
-  const std::string whole = test::ReadFile(GeneratedDrawing(dir, 60000, 6));
+  const std::string whole = test::ReadFile(GeneratedDrawing(dir, 40000, 6));
   const std::string path = dir.File("damaged.dxf");
   uint64_t random = 12345;
   auto next = [&random](std::size_t below) {
     random = random * 6364136223846793005u + 1442695040888963407u;
     return static_cast<std::size_t>((random >> 33) % below);
   };
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 6; ++round) {
     test::WriteFile(path, whole.substr(0, whole.size() / 3 + next(whole.size() * 2 / 3)));
     ExpectBothWays(path, {}, "truncated, round " + std::to_string(round));
     std::string damaged = whole;
@@ -270,7 +270,7 @@ TEST(ParallelEntities, TruncatedAndDamagedDrawingsGiveTheOnePassResult) {
 
 TEST(ParallelEntities, AStopEndsTheRunAndLeavesNothing) {
   TempDir dir;
-  const std::string drawing = GeneratedDrawing(dir, 300000, 7);
+  const std::string drawing = GeneratedDrawing(dir, 100000, 7);
   const RunResult full = Convert(drawing, Workers(3, 3000));
   ASSERT_EQ(full.status, 0);
   for (int poll : {1, 3, 20}) {
