@@ -20,10 +20,13 @@
 // which converts from the start of that chunk to the end of the section:
 // every status and "last line processed" is then the one-pass reader's own.
 //
-// Memory: at most 2 chunks per worker in flight, each of chunkBytes of the
-// drawing (plus the reads up to the next cut) and its element buffer of at
-// most 4 x chunkBytes + 1 MiB; with the defaults (1 MiB chunks) about
-// 12 MiB per worker.
+// Memory: at most 2 chunks per worker in flight, each holding its share of
+// the drawing (chunkBytes and the reads up to the next cut, which is looked
+// for over at most 4 x chunkBytes) and its element buffer (at most
+// 4 x chunkBytes + 1 MiB, and 8 bytes a record); past either bound the
+// rest goes to the one-pass reader. With the default 256 KiB chunks a
+// worker holds about 1 MiB for drawings like the generator's, and at most
+// about 7 MiB; its conversion state is 280 KB more.
 #pragma once
 
 #include <memory>

@@ -64,7 +64,7 @@ struct ReadOverCounts {
 struct EntityWorkerOptions {
   unsigned threads = 0;                        // 0: one per core; 1: one pass
   uint64_t minimumFileBytes = uint64_t{8} << 20;  // smaller drawings: one pass
-  std::size_t chunkBytes = std::size_t{1} << 20;  // a worker's share at a time
+  std::size_t chunkBytes = std::size_t{256} << 10;  // a worker's share at a time
 };
 
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the
