@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -276,7 +277,7 @@ class Pass {
   bool IsCutName(uint64_t start, uint64_t end);
   Scan FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd);
   void Dispatch(const StreamPlace& start, uint64_t endGroupEnd);
-  void StartWorkers();
+  bool StartWorkers();
   void StopWorkers();
   void WorkerLoop(ConversionState& w, ChunkFiles& files);
   void ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk);
@@ -447,15 +448,25 @@ Pass::Scan Pass::FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd) 
   }
 }
 
-void Pass::StartWorkers() {
+// Starts the workers; false when the system gave none (then the one-pass
+// reader does it all).
+bool Pass::StartWorkers() {
   for (unsigned i = 0; i < workerCount_; ++i) {
-    threads_.emplace_back([this] {
-      auto state = std::make_unique<ConversionState>();
-      ChunkFiles files(*state);
-      CopyRunContext(cs_, *state);
-      WorkerLoop(*state, files);
-    });
+    // The library reports a thread the system refuses by an exception; the
+    // run then goes on with the workers it has.
+    try {
+      threads_.emplace_back([this] {
+        auto state = std::make_unique<ConversionState>();
+        ChunkFiles files(*state);
+        CopyRunContext(cs_, *state);
+        WorkerLoop(*state, files);
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
+  workerCount_ = static_cast<unsigned>(threads_.size());
+  return workerCount_ != 0;
 }
 
 void Pass::StopWorkers() {
@@ -649,14 +660,18 @@ void Pass::ReleaseBlocksBefore(std::size_t block) {
 bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   chunkBytes_ = std::max<std::size_t>(cs_.entityWorkers.chunkBytes, 1);
   const std::size_t cutSearch = std::max(kCutSearchFactor * chunkBytes_, kMinimumCutSearch);
-  const std::size_t maxInFlight = kChunksPerWorker * workerCount_;
 
   auto first = std::make_unique<ReadBlock>();
   std::memcpy(first->bytes.data(), cs_.readBuffer.data(), cs_.readCount);
   first->got = cs_.readCount;
   blocks_.push_back(std::move(first));
   StreamPlace cut{0, cs_.readPosition, cs_.readPosition};
-  StartWorkers();
+  if (!StartWorkers()) {
+    handBack = cut;
+    handBackLine = cs_.dxfLineCount;
+    return true;
+  }
+  const std::size_t maxInFlight = kChunksPerWorker * workerCount_;
 
   bool cutting = true;
   for (;;) {
