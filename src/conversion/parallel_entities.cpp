@@ -275,6 +275,7 @@ class Pass {
   Scan LineAt(uint64_t start, uint64_t& end, uint64_t& next);
   bool IsCodeZero(uint64_t start, uint64_t end);
   bool IsCutName(uint64_t start, uint64_t end);
+  Scan NextZeroLine(uint64_t& lineStart);
   Scan FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd);
   void Dispatch(const StreamPlace& start, uint64_t endGroupEnd);
   bool StartWorkers();
@@ -297,11 +298,10 @@ class Pass {
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
   std::size_t lookupBlock_ = 0;
 
-  // The cut search: the line start reached and what the line before it was.
-  bool synced_ = false;
+  // The cut search: where it goes on, and the byte that ends the drawing's
+  // lines (LF, or CR where a line end is CR alone).
   uint64_t scanAt_ = 0;
-  uint64_t previousStart_ = 0;
-  bool previousZero_ = false;
+  uint8_t lineEndByte_ = '\n';
 
   // Workers.
   std::vector<std::thread> threads_;
@@ -411,40 +411,69 @@ bool Pass::IsCutName(uint64_t start, uint64_t end) {
   return false;
 }
 
-// Looks for the first cut whose "0" line starts at or after `target`
-// (which lies after the section's first byte): kFound with the place of
-// the "0" line and the offset after the name's line end; kNeedMore when
-// blocks must be read first; kEnd when the stream ends before one.
-Pass::Scan Pass::FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd) {
-  if (!synced_) {
-    // A byte that follows a line end and is none itself starts a line.
-    if (scanAt_ < target) scanAt_ = target;
-    for (;;) {
-      const int before = ByteAt(scanAt_ - 1);
-      const int byte = ByteAt(scanAt_);
-      if (byte == kNotRead) return Scan::kNeedMore;
-      if (byte == kStreamEnd) return Scan::kEnd;
-      if (IsLineEnd(before) && !IsLineEnd(byte)) break;
-      ++scanAt_;
+// The first line start after `from` whose line may be a "0": after the
+// byte that ends the drawing's lines (lineEndByte_), a '0' or blanks and a
+// '0', then a line end; searched block by block, passing over what
+// straddles two blocks (another cut does as well). kNeedMore with scanAt_
+// moved on when the blocks read end first.
+Pass::Scan Pass::NextZeroLine(uint64_t& lineStart) {
+  const int first = ByteAt(scanAt_);  // points lookupBlock_ at its block
+  if (first == kNotRead) return Scan::kNeedMore;
+  if (first == kStreamEnd) return Scan::kEnd;
+  constexpr std::size_t kLook = 5;  // the byte before and "  0" + line end
+  for (std::size_t i = lookupBlock_ - firstBlock_; i < blocks_.size(); ++i) {
+    const ReadBlock& block = *blocks_[i];
+    if (block.got <= 0) return Scan::kEnd;
+    const uint8_t* bytes = block.bytes.data();
+    const std::size_t count = static_cast<std::size_t>(block.got);
+    std::size_t at = scanAt_ > block.start ? static_cast<std::size_t>(scanAt_ - block.start) : 0;
+    while (at + kLook <= count) {
+      const void* hit = std::memchr(bytes + at, lineEndByte_, count - kLook + 1 - at);
+      if (hit == nullptr) break;
+      const std::size_t q = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes);
+      const uint8_t* p = bytes + q + 1;
+      const std::size_t blanks = p[0] == ' ' ? (p[1] == ' ' ? 2 : 1) : 0;
+      if (p[blanks] == '0' && IsLineEnd(p[blanks + 1])) {
+        lineStart = block.start + q + 1;
+        scanAt_ = lineStart;
+        return Scan::kFound;
+      }
+      at = q + 1;
     }
-    synced_ = true;
-    previousZero_ = false;
+    scanAt_ = block.start + (count >= kLook ? count - kLook + 1 : 0);
+    if (scanAt_ < block.start + at) scanAt_ = block.start + at;
   }
+  return Scan::kNeedMore;
+}
+
+// Looks for a cut whose "0" line starts at or after `target` (which lies
+// after the section's first byte): kFound with the place of the "0" line
+// and the offset after the name's line end; kNeedMore when blocks must be
+// read first; kEnd when the stream ends before one. Any cut found will do:
+// the worker before it checks it.
+Pass::Scan Pass::FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd) {
+  if (scanAt_ < target) scanAt_ = target;
   for (;;) {
+    uint64_t start = 0;
+    const Scan zero = NextZeroLine(start);
+    if (zero != Scan::kFound) return zero;
     uint64_t end = 0;
     uint64_t next = 0;
-    const Scan line = LineAt(scanAt_, end, next);
+    Scan line = LineAt(start, end, next);
     if (line != Scan::kFound) return line;
-    if (previousZero_ && IsCutName(scanAt_, end)) {
-      cut = PlaceOf(previousStart_);
-      groupEnd = next;
-      synced_ = false;
-      scanAt_ = next;
-      return Scan::kFound;
+    if (IsCodeZero(start, end)) {
+      uint64_t nameEnd = 0;
+      uint64_t after = 0;
+      line = LineAt(next, nameEnd, after);
+      if (line != Scan::kFound) return line;
+      if (IsCutName(next, nameEnd)) {
+        cut = PlaceOf(start);
+        groupEnd = after;
+        scanAt_ = after;
+        return Scan::kFound;
+      }
     }
-    previousZero_ = IsCodeZero(scanAt_, end);
-    previousStart_ = scanAt_;
-    scanAt_ = next;
+    scanAt_ = start + 1;
   }
 }
 
@@ -666,6 +695,11 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   first->got = cs_.readCount;
   blocks_.push_back(std::move(first));
   StreamPlace cut{0, cs_.readPosition, cs_.readPosition};
+  // The line before the section ended with the byte that ends every line
+  // of the drawing, as its writer wrote them.
+  if (cs_.readPosition > 0 && IsLineEnd(cs_.readBuffer[cs_.readPosition - 1u])) {
+    lineEndByte_ = cs_.readBuffer[cs_.readPosition - 1u];
+  }
   if (!StartWorkers()) {
     handBack = cut;
     handBackLine = cs_.dxfLineCount;
