@@ -122,6 +122,22 @@ constexpr const char* kCutNames[] = {"LINE", "POINT", "CIRCLE", "ARC", "TEXT", "
                                      "ATTDEF", "SHAPE", "DIMENSION", "ELLIPSE", "SPLINE", "HATCH"};
 constexpr std::size_t kLongestCutName = 10;
 
+// Whether the line after the line end at `lineEnd` (all in [.., end)) is
+// a cut name: a quick look, which FindCut then confirms.
+bool StartsWithCutName(const uint8_t* lineEnd, const uint8_t* end) {
+  const uint8_t partner = *lineEnd == '\n' ? '\r' : '\n';
+  const uint8_t* name = lineEnd + 1;
+  while (name < end && *name == partner) ++name;
+  for (const char* cutName : kCutNames) {
+    const std::size_t length = std::strlen(cutName);
+    if (static_cast<std::size_t>(end - name) > length && std::memcmp(name, cutName, length) == 0 &&
+        IsLineEnd(name[length])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The run's context that a worker converts with: settings, tables and
 // record templates, as they stand when the section starts.
 void CopyRunContext(const ConversionState& from, ConversionState& to) {
@@ -433,7 +449,8 @@ Pass::Scan Pass::NextZeroLine(uint64_t& lineStart) {
       const std::size_t q = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes);
       const uint8_t* p = bytes + q + 1;
       const std::size_t blanks = p[0] == ' ' ? (p[1] == ' ' ? 2 : 1) : 0;
-      if (p[blanks] == '0' && IsLineEnd(p[blanks + 1])) {
+      if (p[blanks] == '0' && IsLineEnd(p[blanks + 1]) &&
+          StartsWithCutName(p + blanks + 1, bytes + count)) {
         lineStart = block.start + q + 1;
         scanAt_ = lineStart;
         return Scan::kFound;
