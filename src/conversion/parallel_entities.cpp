@@ -268,8 +268,10 @@ class Pass {
   Pass(ConversionState& cs, unsigned workers) : cs_(cs), workerCount_(workers) {}
   ~Pass() { StopWorkers(); }
 
-  // Converts the section; returns the place where the one-pass reader
-  // takes over, or false when the run has stopped.
+  // Converts the section as far as the chunks settle: true with the place
+  // (and line count) where the one-pass reader takes over; false when the
+  // run has ended here (stopped, or a write failed), its status and line
+  // set.
   bool Run(StreamPlace& handBack, int32_t& handBackLine);
 
   // Hands the blocks from `place` on (its own block excepted) to `files`,
