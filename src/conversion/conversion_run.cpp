@@ -8,6 +8,7 @@
 #include "conversion/blocks_section.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
+#include "conversion/parallel_entities.h"
 #include "conversion/reading_modes.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
@@ -223,7 +224,10 @@ void ConvertDrawing(ConversionState& cs) {
   if (section == kKeyEntities) {
     cs.offsetX = cs.entitiesOriginX;
     cs.offsetY = cs.entitiesOriginY;
-    cs.rules.entitiesSection(cs);
+    // Large drawings are converted by worker threads; the object serves the
+    // blocks it read ahead until the next section's group has been read.
+    ParallelEntities entities(cs);
+    entities.Convert(cs.rules.entitiesSection);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;

@@ -60,6 +60,15 @@ struct ReadOverCounts {
   int32_t otherCount = 0;  // kinds beyond the table
 };
 
+// How the ENTITIES section of a large drawing is shared out among worker
+// threads (conversion/parallel_entities.h). The defaults suit the product;
+// tests lower the thresholds so that small drawings take the parallel path.
+struct EntityWorkerOptions {
+  unsigned threads = 0;                        // 0: one per core; 1: one pass
+  uint64_t minimumFileBytes = uint64_t{8} << 20;  // smaller drawings: one pass
+  std::size_t chunkBytes = std::size_t{256} << 10;  // a worker's share at a time
+};
+
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the
 // table of layerCount layers it was built for; 0 marks a free slot.
 inline constexpr unsigned kLayerIndexBits = 10;
@@ -189,6 +198,9 @@ struct ConversionState : KrdOutput {
   // chooses by it are the only thing the readers look at.
   ModernState modern;
   ReadingRules rules;
+
+  // Worker threads for the ENTITIES section.
+  EntityWorkerOptions entityWorkers;
 };
 
 // The layer number of layer "0".

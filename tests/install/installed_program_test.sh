@@ -30,6 +30,10 @@ tree)
     [ -f "$root/$file" ] || fail "$file is not installed"
   done
   ls "$root"/share/zsh/*/_dxfkrd >/dev/null || fail "the zsh completion is not installed"
+  # The preview module lies in the library directory, and only it draws.
+  compgen -G "$root/lib*/dxfkrd/libdxfkrd-preview.so" >/dev/null ||
+    compgen -G "$root/lib/*/dxfkrd/libdxfkrd-preview.so" >/dev/null || fail "the preview module is not installed"
+  ! ldd "$program" | grep -q libcairo || fail "dxfkrd itself links cairo"
 
   version=$("$program" --version)
   [[ $version == "dxfkrd "[0-9]*.[0-9]*$'\n'"writes KRD drawing files \"Corvanteworks NPX 3.00\""* ]] ||
@@ -59,6 +63,8 @@ tree)
   cp "$data/ezdxf_ASCII_R12.dxf" "$work/plan.dxf"
   (cd "$work" && "$program" convert plan.dxf) || fail "convert of plan.dxf failed"
   "$program" dump --summary "$work/plan.krd" | grep -q '^title "plan", ' || fail "the converted file does not list"
+  "$program" preview "$work/plan.krd" -o "$work/plan.png" && [ -s "$work/plan.png" ] ||
+    fail "the installed program draws no preview"
   # The settings lie with the user, beside the program only as a portable copy.
   path=$(XDG_CONFIG_HOME="$work/cfg" "$program" settings path 2>/dev/null)
   [ "$path" = "$work/cfg/dxfkrd/DXF_KRD.NPZ" ] || fail "settings path: $path"
