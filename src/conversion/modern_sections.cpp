@@ -42,7 +42,9 @@ void ReadOverSection(ConversionState& cs) {
 
 // Copies the current value into a text of the header.
 void KeepValue(const ConversionState& cs, std::array<char, kLineBufferSize>& text) {
-  std::memcpy(text.data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+  const std::size_t length = ShortValueLength(cs);
+  std::memcpy(text.data(), cs.groupValue.data(), length);
+  text[length] = '\0';
 }
 
 struct EntityKind {

@@ -74,6 +74,7 @@ constexpr ReadingRules kClassicRules = [] {
 
 constexpr ReadingRules kLaterReleaseRules = [] {
   ReadingRules r;
+  r.maxValueLength = kMaxLongLineLength;
   r.headerSection = ReadModernHeader;
   r.sectionOfName = SkipUnknownSections;
   r.groupsBetweenSections = SkipStrayGroups;

@@ -83,7 +83,11 @@ bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
       return true;
     case kLineTypeCode:
       attributes.lineTypeGiven = true;
-      std::memcpy(attributes.lineType.data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+      {
+        const std::size_t length = ShortValueLength(cs);
+        std::memcpy(attributes.lineType.data(), cs.groupValue.data(), length);
+        attributes.lineType[length] = '\0';
+      }
       return true;
     case kLineWeightCode:
       attributes.lineWeight = GroupInteger(cs);

@@ -26,8 +26,8 @@ namespace dxfkrd {
 
 // Limits of the reader and the scratch stores.
 inline constexpr std::size_t kReadBufferSize = 8192;
-inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kLineBufferSize = kMaxLineLength + 1;
+inline constexpr std::size_t kValueBufferSize = kMaxLongLineLength + 1;
 inline constexpr std::size_t kCopyBufferSize = 8192;
 inline constexpr std::size_t kAttributeBufferSize = 50000;
 inline constexpr std::size_t kMaxInsertAttributes = 200;
@@ -113,9 +113,11 @@ struct ConversionState : KrdOutput {
   uint16_t readPosition = 0;
   uint16_t readCount = 0;
   std::array<char, kLineBufferSize> codeLine{};
-  std::array<char, kLineBufferSize> valueLine{};
+  std::array<char, kValueBufferSize> valueLine{};
   int16_t groupCode = 0;
-  std::array<char, kLineBufferSize> groupValue{};
+  // A value of up to rules.maxValueLength bytes; the group tables keep at
+  // most kMaxLineLength of it (ShortValueLength).
+  std::array<char, kValueBufferSize> groupValue{};
   uint16_t groupValueLength = 0;
   int16_t keywordIndex = -1;
   int16_t intValue = 0;

@@ -40,6 +40,16 @@ class RuleTableEntries {
   std::span<const GroupRule> rules_;
 };
 
+// Keeps the whole of a text value beyond kMaxLineLength, when it is the
+// first of its object.
+[[gnu::noinline]] void KeepLongValue(ConversionState& cs, int index, GroupReadout& out) {
+  if (out.longRule >= 0 && out.seen[static_cast<std::size_t>(out.longRule)] == GroupReadout::kLongValue) return;
+  cs.modern.longValue.assign(cs.groupValue.data(), cs.groupValueLength);
+  out.seen[static_cast<std::size_t>(index)] = GroupReadout::kLongValue;
+  out.longRule = index;
+  out.longText = cs.modern.longValue.c_str();
+}
+
 // Takes the current group's value; false (with the status set) when the
 // rule forbids the value read.
 bool TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReadout& out) {
@@ -47,9 +57,13 @@ bool TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReado
     case Take::kLayer:
       out.integer[index] = FindLayer(cs, cs.groupValue.data());
       break;
-    case Take::kText:
-      std::memcpy(out.text[index].data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+    case Take::kText: {
+      if (cs.groupValueLength > kMaxLineLength) KeepLongValue(cs, index, out);
+      const std::size_t length = ShortValueLength(cs);
+      std::memcpy(out.text[index].data(), cs.groupValue.data(), length);
+      out.text[index][length] = '\0';
       break;
+    }
     case Take::kInteger:
       ParseIntValue(cs);
       out.integer[index] = cs.intValue;

@@ -66,6 +66,7 @@ struct ModernState {
   std::vector<ModernPoint> path;   // the chords of a curve or an outline
   std::vector<char> text;  // an MTEXT's text, groups 3 and 1
   std::string cp1252Text;  // an attribute's text in code page 1252
+  std::string longValue;   // a text value beyond kMaxLineLength (group_table.h)
   // A HATCH's groups in their order: codes and values as reals.
   struct Group {
     int16_t code = 0;

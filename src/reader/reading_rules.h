@@ -18,10 +18,19 @@
 
 namespace dxfkrd {
 
+// The longest code or value line of the classic releases, and the longest
+// value line of the later ones (a text of 2049 characters in UTF-8, with
+// room to spare). A longer line stops the run with status 6.
+inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr std::size_t kMaxLongLineLength = 8192;
+
 struct ConversionState;
 struct AttributeFields;
 
 struct ReadingRules {
+  // The group reader: the longest value line.
+  std::size_t maxValueLength = kMaxLineLength;
+
   // Sections.
   // With 2 HEADER current: reads the section up to its 0 ENDSEC.
   void (*headerSection)(ConversionState& cs) = nullptr;
