@@ -56,6 +56,8 @@ void StartPath(ConversionState& cs, const AttributeFields& attributes, const Ver
 bool NextEntityGroup(ConversionState& cs) {
   ReadGroup(cs);
   if (cs.conversionStatus != 0) return false;
+  if (cs.groupCode == kEmbeddedObjectCode) SkipEmbeddedObject(cs);
+  if (cs.conversionStatus != 0) return false;
   if (cs.groupCode != 0) return true;
   LookupKeyword(cs);
   return false;

@@ -39,7 +39,8 @@ struct Extrusion {
 };
 
 // Reads the next group of the current entity. Returns false at the next
-// group 0 (then looked up) and after a reader error.
+// group 0 (then looked up) and after a reader error. An embedded object
+// (group 101 and what follows it) is read over.
 bool NextEntityGroup(ConversionState& cs);
 
 // The current group's value as a real (GroupInteger, the value as an

@@ -128,8 +128,13 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
       }
     }
     if (i < 0) {
-      if (cs.rules.untrackedGroup != nullptr) cs.rules.untrackedGroup(cs);
-      continue;
+      if (cs.rules.untrackedGroup == nullptr) continue;
+      cs.rules.untrackedGroup(cs);
+      // The group may have opened an embedded object read over to the end.
+      if (cs.conversionStatus != 0) return false;
+      if (cs.groupCode != 0) continue;
+      LookupKeyword(cs);
+      break;
     }
     if (out.seen[i] != 0) {
       cs.conversionStatus = rules[i].duplicateStatus.value();

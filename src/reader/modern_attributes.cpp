@@ -55,8 +55,13 @@ void NoteEntitySpace(ConversionState& cs) {
   cs.outputFile = kDiscardFile;
 }
 
+void SkipEmbeddedObject(ConversionState& cs) {
+  while (cs.conversionStatus == 0 && cs.groupCode != 0) ReadGroup(cs);
+}
+
 void NoteUntrackedGroup(ConversionState& cs) {
   switch (cs.groupCode) {
+    case kEmbeddedObjectCode: SkipEmbeddedObject(cs); break;
     case kEntitySpaceCode: NoteEntitySpace(cs); break;
     case kTrueColourCode:
       cs.modern.trueColourGiven = true;

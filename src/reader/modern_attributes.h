@@ -13,6 +13,14 @@ namespace dxfkrd {
 
 // The group code of an entity's space: 1 is paper space.
 inline constexpr int16_t kEntitySpaceCode = 67;
+// The group that opens an embedded object (the multi-line text of an
+// ATTRIB, ATTDEF or MTEXT of Release 2018): every group after it up to the
+// next group 0 is the object's, not the entity's.
+inline constexpr int16_t kEmbeddedObjectCode = 101;
+
+// With group 101 current: reads over the embedded object's groups; the
+// next group 0 is then current (not looked up).
+void SkipEmbeddedObject(ConversionState& cs);
 
 // The current group's value as a 32-bit integer (0 when it has none;
 // clamped to the 32-bit range).
@@ -29,7 +37,8 @@ void NoteEntitySpace(ConversionState& cs);
 
 // With a group current that the converter of a classic entity kind does not
 // track: keeps the entity's space (67), true colour (420) and line weight
-// (370) for ApplyModernAttributes.
+// (370) for ApplyModernAttributes; at group 101 reads over the embedded
+// object, up to the next group 0, which is then current.
 void NoteUntrackedGroup(ConversionState& cs);
 
 // The true colour and line weight that the current entity's groups gave, in
