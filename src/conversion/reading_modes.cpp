@@ -9,6 +9,8 @@
 #include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/dxf_text.h"
+#include "entities/entity_converters.h"
+#include "entities/modern_entities.h"
 #include "entities/modern_text.h"
 #include "reader/conversion_state.h"
 #include "reader/entity_reading.h"
@@ -69,6 +71,7 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
+  r.polyline = ConvertPolyline;
   return r;
 }();
 
@@ -92,8 +95,7 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.textValue = LaterTextValue;
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
-  // The mode names what it drops.
-  r.droppedEntity = CountReadOverKind;
+  r.polyline = ConvertLaterPolyline;
   return r;
 }();
 

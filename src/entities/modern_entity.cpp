@@ -63,11 +63,6 @@ bool NextEntityGroup(ConversionState& cs) {
   return false;
 }
 
-double GroupReal(ConversionState& cs) {
-  ParseRealValue(cs);
-  return cs.realValue;
-}
-
 bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
   switch (cs.groupCode) {
     case kLayerCode:
@@ -124,7 +119,7 @@ AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernA
   return fields;
 }
 
-bool OcsToWorld(const Extrusion& extrusion, double& x, double& y) {
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z) {
   if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
   double n[3] = {extrusion.x, extrusion.y, extrusion.z};
   Normalise(n);
@@ -142,8 +137,8 @@ bool OcsToWorld(const Extrusion& extrusion, double& x, double& y) {
   Normalise(ay);
   const double ox = x;
   const double oy = y;
-  x = ox * ax[0] + oy * ay[0];
-  y = ox * ax[1] + oy * ay[1];
+  x = ox * ax[0] + oy * ay[0] + z * n[0];
+  y = ox * ax[1] + oy * ay[1] + z * n[1];
   return ax[0] * ay[1] - ax[1] * ay[0] < 0.0;
 }
 

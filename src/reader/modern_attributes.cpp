@@ -11,8 +11,18 @@ namespace {
 constexpr int16_t kTrueColourCode = 420;
 constexpr int16_t kLineWeightCode = 370;
 constexpr double kLineWeightUnit = 100.0;  // line weights are in 1/100 mm
+constexpr int16_t kElevationCode = 30;
+constexpr int16_t kExtrusionXCode = 210;
+constexpr int16_t kExtrusionYCode = 220;
+constexpr int16_t kExtrusionZCode = 230;
+constexpr int16_t kFirstCornerCode = 71;  // 71 to 74: the corners of a face
 
 }  // namespace
+
+double GroupReal(ConversionState& cs) {
+  ParseRealValue(cs);
+  return cs.realValue;
+}
 
 int32_t GroupInteger(const ConversionState& cs) {
   const char* p = cs.groupValue.data();
@@ -68,6 +78,16 @@ void NoteUntrackedGroup(ConversionState& cs) {
       cs.modern.trueColour = static_cast<uint32_t>(GroupInteger(cs)) & 0xFFFFFFu;
       break;
     case kLineWeightCode: cs.modern.lineWeight = GroupInteger(cs); break;
+    case kElevationCode: cs.modern.elevation = GroupReal(cs); break;
+    case kExtrusionXCode: cs.modern.extrusion.x = GroupReal(cs); break;
+    case kExtrusionYCode: cs.modern.extrusion.y = GroupReal(cs); break;
+    case kExtrusionZCode: cs.modern.extrusion.z = GroupReal(cs); break;
+    case kFirstCornerCode:
+    case kFirstCornerCode + 1:
+    case kFirstCornerCode + 2:
+    case kFirstCornerCode + 3:
+      cs.modern.faceCorners[static_cast<std::size_t>(cs.groupCode - kFirstCornerCode)] = GroupInteger(cs);
+      break;
     default: break;
   }
 }

@@ -22,6 +22,9 @@ inline constexpr int16_t kEmbeddedObjectCode = 101;
 // next group 0 is then current (not looked up).
 void SkipEmbeddedObject(ConversionState& cs);
 
+// The current group's value as a real.
+double GroupReal(ConversionState& cs);
+
 // The current group's value as a 32-bit integer (0 when it has none;
 // clamped to the 32-bit range).
 int32_t GroupInteger(const ConversionState& cs);
@@ -37,7 +40,8 @@ void NoteEntitySpace(ConversionState& cs);
 
 // With a group current that the converter of a classic entity kind does not
 // track: keeps the entity's space (67), true colour (420) and line weight
-// (370) for ApplyModernAttributes; at group 101 reads over the embedded
+// (370) for ApplyModernAttributes, its extrusion (210, 220, 230), its elevation (30) and the
+// face corners of a vertex (71 to 74); at group 101 reads over the embedded
 // object, up to the next group 0, which is then current.
 void NoteUntrackedGroup(ConversionState& cs);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ struct ModernPoint {
   double bulge = 0.0;
 };
 
+// The extrusion direction of a planar entity (groups 210, 220, 230): the
+// z axis of its object coordinate system.
+struct Extrusion {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 1.0;
+};
+
 struct ModernState;
 // Forgets what the groups of the previous entity left.
 void BeginModernEntity(ModernState& modern);
@@ -57,6 +66,9 @@ struct ModernState {
   bool trueColourGiven = false;
   uint32_t trueColour = 0;  // 0xRRGGBB
   int32_t lineWeight = -1;  // 1/100 mm; negative: by layer, by block, default
+  Extrusion extrusion;      // groups 210, 220, 230
+  double elevation = 0.0;   // group 30: the height in the object coordinate system
+  std::array<int32_t, 4> faceCorners{};  // groups 71 to 74 of a VERTEX
 
   // Scratch stores of the converters.
   std::vector<ModernPoint> points;
@@ -79,6 +91,8 @@ inline void BeginModernEntity(ModernState& modern) {
   modern.paperSpace = false;
   modern.trueColourGiven = false;
   modern.lineWeight = -1;
+  modern.extrusion = Extrusion{};
+  modern.elevation = 0.0;
 }
 
 }  // namespace dxfkrd

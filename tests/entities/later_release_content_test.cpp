@@ -1,11 +1,13 @@
 // What the reading mode for later releases keeps of the content of their
 // drawings (tests/data/modern/content_*.dxf, written by
 // make_content_fixtures.py there, and small drawings built here): long
-// value lines, embedded objects, checked by structure (counts per element kind, coordinates,
+// value lines, embedded objects, every POLYLINE kind, checked by structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ namespace {
 constexpr double kOriginX = -105.0;  // the default settings' origin on the page
 constexpr double kOriginY = -148.5;
 constexpr int16_t kElementText = 35;
+constexpr int16_t kElementPath = 12;
 constexpr uint16_t kStatusMalformedGroup = 6;
 
 ConversionOutcome ConvertModern(const std::string& dxf) {
@@ -36,6 +39,27 @@ std::vector<const KrdNode*> ElementsOfKind(const ConversionOutcome& out, int16_t
     if (node.record.kind == 0 && node.record.I16(30) == kind) found.push_back(&node);
   }
   return found;
+}
+
+struct Point {
+  double x;
+  double y;
+  bool operator==(const Point& other) const {
+    return std::fabs(x - other.x) < 1e-9 && std::fabs(y - other.y) < 1e-9;
+  }
+};
+void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+using Points = std::vector<Point>;
+
+// The point records of an element in drawing coordinates (the origin taken
+// off; the bulge and arc records left out).
+Points PointsOf(const KrdNode& element) {
+  Points points;
+  for (const KrdNode& record : element.lists[0]) {
+    if (record.record.length != 20 || record.record.kind > 10) continue;
+    points.push_back({record.record.F64(4) - kOriginX, record.record.F64(12) - kOriginY});
+  }
+  return points;
 }
 
 // The text of a text element.
@@ -134,6 +158,88 @@ TEST(LaterReleaseContent, AnEmbeddedObjectRunsToTheNextEntity) {
   EXPECT_EQ(TextOf(out.krd.elements[0]), "own");
   EXPECT_EQ(PlacementOf(out.krd.elements[0]).yy, 3.0);
   EXPECT_EQ(out.krd.elements[1].record.I16(30), 0);  // the line
+}
+
+// ---- POLYLINE kinds ----------------------------------------------------------
+
+TEST(LaterReleaseContent, EveryPolylineKindByItsFlags) {
+  ConversionOutcome out = ConvertFixture("content_polylines.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  EXPECT_EQ(out.readOver.kinds, 0u);
+  const std::vector<const KrdNode*> paths = ElementsOfKind(out, kElementPath);
+  ASSERT_EQ(paths.size(), 1u + 1u + 7u + 6u);
+  // The 2-D polyline with flag 128, and the closed 3-D one projected.
+  EXPECT_EQ(PointsOf(*paths[0]), (Points{{0, 0}, {10, 0}, {10, 10}}));
+  EXPECT_EQ(PointsOf(*paths[1]), (Points{{20, 0}, {30, 0}, {30, 10}, {20, 0}}));
+  // The mesh: 3 rows of 4, closed in N; 4 columns of 3, open in M.
+  for (int i = 0; i < 3; ++i) {
+    const double y = 10.0 * i;
+    EXPECT_EQ(PointsOf(*paths[2 + i]), (Points{{40, y}, {50, y}, {60, y}, {70, y}, {40, y}})) << "row " << i;
+  }
+  for (int j = 0; j < 4; ++j) {
+    const double x = 40.0 + 10.0 * j;
+    EXPECT_EQ(PointsOf(*paths[5 + j]), (Points{{x, 0}, {x, 10}, {x, 20}})) << "column " << j;
+  }
+  // The cube's faces: closed outlines of four corners, not filled.
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(PointsOf(*paths[9 + f]).size(), 5u) << "face " << f;
+  EXPECT_EQ(PointsOf(*paths[9]), (Points{{60, 0}, {61, 0}, {61, 1}, {60, 1}, {60, 0}}));
+}
+
+// Vertices and faces of a polyface mesh as groups: a square of four vertices
+// at (0, 0), (4, 0), (4, 4), (0, 4) and the faces given.
+std::vector<Group> Polyface(const std::vector<std::array<int, 4>>& faces) {
+  std::vector<Group> groups = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {70, "64"},
+                               {71, "4"}, {72, std::to_string(faces.size())}};
+  const int corners[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  for (const auto& c : corners) {
+    groups.insert(groups.end(), {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(c[0])},
+                                 {20, std::to_string(c[1])}, {70, "192"}});
+  }
+  for (const auto& face : faces) {
+    groups.insert(groups.end(), {{0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "128"}});
+    for (int k = 0; k < 4; ++k) {
+      if (face[static_cast<std::size_t>(k)] != 0) groups.push_back({71 + k, std::to_string(face[static_cast<std::size_t>(k)])});
+    }
+  }
+  groups.push_back({0, "SEQEND"});
+  return groups;
+}
+
+TEST(LaterReleaseContent, PolyfaceEdgesWithANegativeIndexAreInvisible) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 4>> faces;
+    std::vector<Points> paths;
+  };
+  const Case cases[] = {
+      {"a triangle, all edges visible", {{1, 2, 3, 0}}, {{{0, 0}, {4, 0}, {4, 4}, {0, 0}}}},
+      // Edge 2-3 starts at the negative index: the run 3-4-1-2 remains.
+      {"a quad with one invisible edge", {{1, -2, 3, 4}}, {{{4, 4}, {0, 4}, {0, 0}, {4, 0}}}},
+      // Edges 1-2 and 3-4 visible, 2-3 and 4-1 not: two runs of one edge.
+      {"two quads' shared diagonals hidden", {{1, -2, 3, -4}}, {{{0, 0}, {4, 0}}, {{4, 4}, {0, 4}}}},
+      {"a face naming a vertex that is not there", {{1, 2, 9, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOutcome out = ConvertModern(DrawingWithEntities(Polyface(c.faces)));
+    ASSERT_EQ(out.status, 0);
+    const std::vector<const KrdNode*> paths = ElementsOfKind(out, kElementPath);
+    ASSERT_EQ(paths.size(), c.paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(PointsOf(*paths[i]), c.paths[i]);
+  }
+}
+
+TEST(LaterReleaseContent, AMeshWithTooFewVerticesIsReadOverAndCounted) {
+  std::vector<Group> groups = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "16"}, {71, "2"}, {72, "2"}};
+  for (int k = 0; k < 3; ++k) groups.insert(groups.end(), {{0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {70, "64"}});
+  groups.insert(groups.end(), {{0, "SEQEND"}, {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}});
+  ConversionOutcome out = ConvertModern(DrawingWithEntities(groups));
+  ASSERT_EQ(out.status, 0);
+  EXPECT_EQ(ElementsOfKind(out, kElementPath).size(), 0u);
+  EXPECT_EQ(out.krd.elements.size(), 1u);  // the circle
+  ASSERT_EQ(out.readOver.kinds, 1u);
+  EXPECT_STREQ(out.readOver.entries[0].name.data(), "POLYLINE");
 }
 
 }  // namespace

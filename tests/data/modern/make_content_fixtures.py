@@ -10,6 +10,11 @@ their content, one drawing per kind of content (content_*.dxf):
   INSERT at (10, 10) with an ATTRIB whose text is embedded, and an MTEXT
   of two static columns at (0, 50), text height 2, column width 20 and
   column height 30 (in the embedded object).
+- content_polylines.dxf: a POLYLINE of each kind: a 2-D one with flag 128
+  through (0, 0), (10, 0), (10, 10); a closed 3-D one through (20, 0, 0),
+  (30, 0, 5), (30, 10, 10); a polygon mesh of 3 x 4 vertices at x = 40 +
+  10 j, y = 10 i, closed in its N direction; a polyface mesh of a unit
+  cube with its corner at (60, 0, 0) (six faces).
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -47,9 +52,28 @@ def embedded():
     return doc
 
 
+def polylines():
+    doc = ezdxf.new("R2018", setup=False)
+    msp = doc.modelspace()
+    plain = msp.add_polyline2d([(0, 0), (10, 0), (10, 10)])
+    plain.dxf.flags = plain.dxf.flags | 128
+    msp.add_polyline3d([(20, 0, 0), (30, 0, 5), (30, 10, 10)], close=True)
+    mesh = msp.add_polymesh(size=(3, 4))
+    for i in range(3):
+        for j in range(4):
+            mesh.set_mesh_vertex((i, j), (40 + 10 * j, 10 * i, i * j))
+    mesh.close(m_close=False, n_close=True)
+    cube = msp.add_polyface()
+    p = [(60 + x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)]
+    for face in ((0, 1, 3, 2), (4, 5, 7, 6), (0, 1, 5, 4), (2, 3, 7, 6), (0, 2, 6, 4), (1, 3, 7, 5)):
+        cube.append_face([p[k] for k in face])
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
+    "content_polylines.dxf": polylines,
 }
 
 
