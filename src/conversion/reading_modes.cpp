@@ -11,6 +11,7 @@
 #include "entities/dxf_text.h"
 #include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
+#include "entities/modern_entity.h"
 #include "entities/modern_text.h"
 #include "reader/conversion_state.h"
 #include "reader/entity_reading.h"
@@ -96,6 +97,7 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
   r.polyline = ConvertLaterPolyline;
+  r.objectPlane = ObjectPlaneOnPage;
   return r;
 }();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "entities/polyline_segment.h"
+#include "krd/placement_transform.h"
 #include "krd/krd_writer.h"
 #include "reader/attribute_mapping.h"
 #include "reader/dxf_reader.h"
@@ -119,27 +120,54 @@ AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernA
   return fields;
 }
 
-bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z) {
-  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
-  double n[3] = {extrusion.x, extrusion.y, extrusion.z};
+void OcsAxes(const Extrusion& extrusion, double ax[3], double ay[3], double n[3]) {
+  n[0] = extrusion.x;
+  n[1] = extrusion.y;
+  n[2] = extrusion.z;
   Normalise(n);
   const double worldY[3] = {0.0, 1.0, 0.0};
   const double worldZ[3] = {0.0, 0.0, 1.0};
-  double ax[3];
   if (std::fabs(n[0]) < kArbitraryAxisLimit && std::fabs(n[1]) < kArbitraryAxisLimit) {
     Cross(worldY, n, ax);
   } else {
     Cross(worldZ, n, ax);
   }
   Normalise(ax);
-  double ay[3];
   Cross(n, ax, ay);
   Normalise(ay);
+}
+
+void CrossProduct(const double a[3], const double b[3], double out[3]) { Cross(a, b, out); }
+
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z) {
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  double n[3];
+  double ax[3];
+  double ay[3];
+  OcsAxes(extrusion, ax, ay, n);
   const double ox = x;
   const double oy = y;
   x = ox * ax[0] + oy * ay[0] + z * n[0];
   y = ox * ax[1] + oy * ay[1] + z * n[1];
   return ax[0] * ay[1] - ax[1] * ay[0] < 0.0;
+}
+
+bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage) {
+  const Extrusion& extrusion = cs.modern.extrusion;
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  // The images of the axes and of the origin at the elevation; a point of
+  // the page is the offset plus the drawing point scaled.
+  double ax = 1.0, ay = 0.0, bx = 0.0, by = 1.0, ox = 0.0, oy = 0.0;
+  OcsToWorld(extrusion, ax, ay);
+  OcsToWorld(extrusion, bx, by);
+  OcsToWorld(extrusion, ox, oy, cs.modern.elevation * cs.unitScale);
+  pageToPage.xx = ax;
+  pageToPage.xy = ay;
+  pageToPage.yx = bx;
+  pageToPage.yy = by;
+  pageToPage.tx = cs.offsetX - (cs.offsetX * ax + cs.offsetY * bx) + ox;
+  pageToPage.ty = cs.offsetY - (cs.offsetX * ay + cs.offsetY * by) + oy;
+  return true;
 }
 
 double DrawingTolerance(const ConversionState& cs) {

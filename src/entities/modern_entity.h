@@ -55,6 +55,18 @@ AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernA
 // mirrored in the XY plane (then arcs turn the other way).
 bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z = 0.0);
 
+// The object coordinate system of the current entity (its extrusion and
+// elevation as the untracked groups gave them) as a map of the page onto
+// itself; false when it is the world's (extrusion 0, 0, 1).
+bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage);
+
+// The axes of an object coordinate system in world coordinates, by the
+// arbitrary axis rule, and its normalised z axis n.
+void OcsAxes(const Extrusion& extrusion, double ax[3], double ay[3], double n[3]);
+
+// out = a x b.
+void CrossProduct(const double a[3], const double b[3], double out[3]);
+
 // The chord tolerance in drawing units.
 double DrawingTolerance(const ConversionState& cs);
 

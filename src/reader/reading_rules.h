@@ -26,6 +26,7 @@ inline constexpr std::size_t kMaxLongLineLength = 8192;
 
 struct ConversionState;
 struct AttributeFields;
+struct PlacementTransform;
 
 struct ReadingRules {
   // The group reader: the longest value line.
@@ -85,6 +86,10 @@ struct ReadingRules {
   // An entity whose kind the classic converters do not know, current and
   // looked up: converted or read over, up to the next entity.
   void (*otherEntity)(ConversionState& cs) = nullptr;
+  // The object coordinate system of the current planar entity (CIRCLE,
+  // ARC, SOLID, TRACE, TEXT, INSERT), as a map of the page onto itself:
+  // false when the entity lies in the world's XY plane. Empty: all do.
+  bool (*objectPlane)(const ConversionState& cs, PlacementTransform& pageToPage) = nullptr;
   // POLYLINE with its VERTEX entities and SEQEND.
   void (*polyline)(ConversionState& cs) = nullptr;
 };

@@ -1,7 +1,8 @@
 // What the reading mode for later releases keeps of the content of their
 // drawings (tests/data/modern/content_*.dxf, written by
 // make_content_fixtures.py there, and small drawings built here): long
-// value lines, embedded objects, every POLYLINE kind, checked by structure (counts per element kind, coordinates,
+// value lines, embedded objects, every POLYLINE kind, extrusion, checked by
+// structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
@@ -240,6 +241,44 @@ TEST(LaterReleaseContent, AMeshWithTooFewVerticesIsReadOverAndCounted) {
   EXPECT_EQ(out.krd.elements.size(), 1u);  // the circle
   ASSERT_EQ(out.readOver.kinds, 1u);
   EXPECT_STREQ(out.readOver.entries[0].name.data(), "POLYLINE");
+}
+
+// ---- extrusion ---------------------------------------------------------------
+
+TEST(LaterReleaseContent, ExtrusionOfEveryPlanarEntity) {
+  ConversionOutcome out = ConvertFixture("content_extrusion.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  const auto& e = out.krd.elements;
+  ASSERT_EQ(e.size(), 9u);
+  // Extrusion (0, 0, -1) mirrors x.
+  EXPECT_EQ(PointsOf(e[0]), (Points{{-10, 0}, {-11, 0}}));  // circle: centre, radius point
+  // The arc from 0 to 90 degrees runs, seen from above, from 90 to 180.
+  EXPECT_EQ(PointsOf(e[1]), (Points{{-20, 0}, {-25, 0}, {-20, 5}, {-25, 0}}));
+  // The block reference mirrored at (-30, 10).
+  const KrdRecordView& reference = e[2].record;
+  constexpr std::size_t kPlacement = 206 - 48;  // the last six doubles of the record
+  EXPECT_EQ(reference.F64(kPlacement), -1.0);
+  EXPECT_EQ(reference.F64(kPlacement + 24), 1.0);
+  EXPECT_NEAR(reference.F64(kPlacement + 32) - kOriginX, -30.0, 1e-9);
+  EXPECT_NEAR(reference.F64(kPlacement + 40) - kOriginY, 10.0, 1e-9);
+  // The text mirrored at (-40, 20), height 2.5.
+  const TextPlacement text = PlacementOf(e[3]);
+  EXPECT_NEAR(text.xx, -2.5 * 4.0 / 3.0, 1e-9);
+  EXPECT_EQ(text.yy, 2.5);
+  EXPECT_NEAR(text.x, -40.0, 1e-9);
+  EXPECT_NEAR(text.y, 20.0, 1e-9);
+  EXPECT_EQ(PointsOf(e[4]), (Points{{-50, 0}, {-52, 0}, {-52, 2}, {-50, 2}}));  // the solid
+  EXPECT_EQ(PointsOf(e[5]), (Points{{-60, 0}, {-70, 0}}));                      // the polyline
+  // The MTEXT stands at its world point, its x axis along the system's.
+  const TextPlacement mtext = PlacementOf(e[6]);
+  EXPECT_NEAR(mtext.xx, -2.0 * 4.0 / 3.0, 1e-9);
+  EXPECT_NEAR(mtext.yy, 2.0, 1e-9);
+  EXPECT_NEAR(mtext.x, 0.0, 1e-9);
+  EXPECT_NEAR(mtext.y, 48.0, 1e-9);
+  EXPECT_EQ(PointsOf(e[7]), (Points{{0, 0}, {5, 5}}));  // the line: world coordinates
+  // Extrusion (1, 0, 0): the centre (5, 6) at elevation 7 is (7, 5, 6).
+  EXPECT_EQ(PointsOf(e[8]), (Points{{7, 5}, {7, 6}}));
 }
 
 }  // namespace

@@ -15,6 +15,15 @@ their content, one drawing per kind of content (content_*.dxf):
   (30, 0, 5), (30, 10, 10); a polygon mesh of 3 x 4 vertices at x = 40 +
   10 j, y = 10 i, closed in its N direction; a polyface mesh of a unit
   cube with its corner at (60, 0, 0) (six faces).
+- content_extrusion.dxf: entities with the extrusion (0, 0, -1), which
+  mirrors x: a CIRCLE at (10, 0) radius 1, an ARC at (20, 0) radius 5 from
+  0 to 90 degrees, an INSERT of the block MARK (a line from (0, 0) to
+  (2, 0)) at (30, 10), a TEXT at (40, 20) of height 2.5, a SOLID with the
+  corners (50, 0), (52, 0), (50, 2), (52, 2), a 2-D POLYLINE from (60, 0)
+  to (70, 0), an MTEXT at (0, 50) (world coordinates) of height 2, and a
+  LINE from (0, 0) to (5, 5) (world coordinates, whatever its
+  extrusion); then a CIRCLE of extrusion (1, 0, 0) at (5, 6) with
+  elevation 7, whose centre is (7, 5, 6) in the world.
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -70,10 +79,29 @@ def polylines():
     return doc
 
 
+def extrusion():
+    doc = ezdxf.new("R2018", setup=False)
+    msp = doc.modelspace()
+    block = doc.blocks.new("MARK")
+    block.add_line((0, 0), (2, 0))
+    down = {"extrusion": (0, 0, -1)}
+    msp.add_circle((10, 0), 1, dxfattribs=down)
+    msp.add_arc((20, 0), 5, 0, 90, dxfattribs=down)
+    msp.add_blockref("MARK", (30, 10), dxfattribs=down)
+    msp.add_text("Mirrored", dxfattribs={"insert": (40, 20), "height": 2.5, **down})
+    msp.add_solid([(50, 0), (52, 0), (50, 2), (52, 2)], dxfattribs=down)
+    msp.add_polyline2d([(60, 0), (70, 0)], dxfattribs=down)
+    msp.add_mtext("Behind", dxfattribs={"insert": (0, 50), "char_height": 2.0, **down})
+    msp.add_line((0, 0), (5, 5), dxfattribs=down)
+    msp.add_circle((5, 6, 7), 1, dxfattribs={"extrusion": (1, 0, 0)})
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
     "content_polylines.dxf": polylines,
+    "content_extrusion.dxf": extrusion,
 }
 
 
