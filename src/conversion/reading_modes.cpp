@@ -98,6 +98,8 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.otherEntity = ConvertModernEntity;
   r.polyline = ConvertLaterPolyline;
   r.objectPlane = ObjectPlaneOnPage;
+  r.explicitByLayer = true;
+  r.colourOfNumber = PaletteColour;
   return r;
 }();
 

@@ -111,11 +111,15 @@ AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernA
   EntityAttributes entity;
   entity.layerNumber = attributes.layerGiven ? attributes.layerNumber : FindLayer(cs, "0");
   entity.colourGiven = attributes.colourGiven || attributes.trueColourGiven;
-  entity.colourNumber =
-      attributes.trueColourGiven ? NearestColourNumber(cs, attributes.trueColour) : attributes.colourNumber;
+  entity.colourNumber = attributes.trueColourGiven ? 1 : attributes.colourNumber;
   entity.lineTypeGiven = attributes.lineTypeGiven;
   entity.lineTypeName = attributes.lineType.data();
   AttributeFields fields = ResolveAttributes(cs, entity);
+  // A true colour is the entry nearest to it, not a colour number.
+  if (attributes.trueColourGiven) {
+    fields.colour1 = cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, attributes.trueColour))];
+    fields.colour2 = fields.colour1;
+  }
   if (attributes.lineWeight > 0) fields.lineWidth = attributes.lineWeight / kLineWeightUnit;
   return fields;
 }

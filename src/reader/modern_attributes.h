@@ -32,6 +32,12 @@ int32_t GroupInteger(const ConversionState& cs);
 // The entry 1 to 15 of the colour table nearest to a true colour.
 int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
 
+// The colour of a colour number (negative: of a layer that is off): the
+// entry of the colour table nearest to the number's colour in the standard
+// 256-colour palette; 7 (white or black, the colour that contrasts), 0
+// (BYBLOCK) and numbers beyond 255 take the classic entry, |n| mod 16.
+uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber);
+
 // With group 67 of an entity current: when its value is 1 and the entity
 // lies in the ENTITIES section, the entity's records go to kDiscardFile
 // instead of the KRD file, so they neither reach a file nor count against

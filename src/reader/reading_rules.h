@@ -83,6 +83,13 @@ struct ReadingRules {
   // An attribute's tag or text, every character kept, in code page 1252,
   // valid up to the next call. Empty: the value as it stands.
   const char* (*attributeText)(ConversionState& cs, const char* dxf) = nullptr;
+  // Colours and line types. With explicitByLayer, colour 256 and the line
+  // type BYLAYER (any case) are taken as if they were not given: the
+  // layer's. colourOfNumber: the colour of a given colour number other
+  // than BYBLOCK under inheritance by blocks; empty: the classic entry,
+  // |n| mod 16.
+  bool explicitByLayer = false;
+  uint32_t (*colourOfNumber)(const ConversionState& cs, int16_t colourNumber) = nullptr;
   // An entity whose kind the classic converters do not know, current and
   // looked up: converted or read over, up to the next entity.
   void (*otherEntity)(ConversionState& cs) = nullptr;

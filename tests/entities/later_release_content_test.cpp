@@ -1,13 +1,14 @@
 // What the reading mode for later releases keeps of the content of their
 // drawings (tests/data/modern/content_*.dxf, written by
 // make_content_fixtures.py there, and small drawings built here): long
-// value lines, embedded objects, every POLYLINE kind, extrusion, checked by
-// structure (counts per element kind, coordinates,
+// value lines, embedded objects, every POLYLINE kind, extrusion, colours
+// and line types, checked by structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <map>
 #include <string>
@@ -279,6 +280,60 @@ TEST(LaterReleaseContent, ExtrusionOfEveryPlanarEntity) {
   EXPECT_EQ(PointsOf(e[7]), (Points{{0, 0}, {5, 5}}));  // the line: world coordinates
   // Extrusion (1, 0, 0): the centre (5, 6) at elevation 7 is (7, 5, 6).
   EXPECT_EQ(PointsOf(e[8]), (Points{{7, 5}, {7, 6}}));
+}
+
+// ---- colours and line types ---------------------------------------------
+
+TEST(LaterReleaseContent, ColoursByThePaletteAndByLayer) {
+  ConversionOutcome out = ConvertFixture("content_colours.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  ASSERT_EQ(out.krd.lineTypes.size(), 2u);
+  ASSERT_EQ(out.krd.lineTypes[1].name, "DASHED");
+  // Windows colours (red + 256 green + 65536 blue) on the white drawing area.
+  constexpr uint32_t kRed = 0x0000FF, kLightGrey = 0xC0C0C0, kTeal = 0x808000, kBlack = 0x000000;
+  struct Expected {
+    const char* what;
+    uint32_t colour;
+    int16_t lineType;
+  };
+  const Expected expected[] = {
+      {"BYLAYER colour and line type on RED: the layer's", kRed, 2},
+      {"8, grey (128, 128, 128): light grey, not white", kLightGrey, 0},
+      {"152, (0, 82, 165): teal, not white", kTeal, 0},
+      {"30, orange (255, 127, 0): red", kRed, 0},
+      {"no colour on GREY (8): the layer's light grey", kLightGrey, 0},
+      {"7: the colour that contrasts with the area", kBlack, 0},
+  };
+  ASSERT_EQ(out.krd.elements.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].what);
+    const KrdRecordView& header = out.krd.elements[i].record;
+    EXPECT_EQ(header.U32(10), expected[i].colour);
+    EXPECT_EQ(header.I16(26), expected[i].lineType);
+  }
+  ASSERT_EQ(out.krd.layers.size(), 5u);
+  EXPECT_EQ(out.krd.layers[4].attributes.colour1, kTeal);  // TEAL
+}
+
+TEST(LaterReleaseContent, ExplicitByLayerAsTheAbsentGroupInBothWays) {
+  // The same line with and without 62 = 256 and 6 = BYLAYER comes out the
+  // same in the mode; without it, 256 is entry 0 (256 mod 16).
+  const std::vector<Group> layers = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"},
+                                     {0, "LAYER"}, {2, "L"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"},
+                                     {0, "ENDTAB"}, {0, "ENDSEC"}};
+  const std::vector<Group> plain = {{0, "LINE"}, {8, "L"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+  std::vector<Group> explicitByLayer = plain;
+  explicitByLayer.insert(explicitByLayer.end(), {{62, "256"}, {6, "BYLAYER"}});
+  const ConversionOutcome absent = ConvertModern(DrawingWithEntities(plain, layers));
+  const ConversionOutcome given = ConvertModern(DrawingWithEntities(explicitByLayer, layers));
+  ASSERT_EQ(absent.status, 0);
+  ASSERT_EQ(given.status, 0);
+  EXPECT_EQ(given.bytes, absent.bytes);
+  EXPECT_EQ(given.krd.elements[0].record.U32(10), 0x00FF00u);  // the layer's green
+  const ConversionOutcome classic = ConvertDxf(DrawingWithEntities(explicitByLayer, layers));
+  ASSERT_EQ(classic.status, 0);
+  EXPECT_EQ(classic.krd.elements[0].record.U32(10), 0xC0C0C0u);
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ their content, one drawing per kind of content (content_*.dxf):
   LINE from (0, 0) to (5, 5) (world coordinates, whatever its
   extrusion); then a CIRCLE of extrusion (1, 0, 0) at (5, 6) with
   elevation 7, whose centre is (7, 5, 6) in the world.
+- content_colours.dxf: layers RED (colour 1, line type DASHED), GREY
+  (colour 8) and TEAL (colour 152), and six LINEs from (0, k) to (10, k),
+  k = 0 to 5: on RED with colour 256 and line type BYLAYER given; on layer
+  0 with colours 8, 152 and 30; on GREY without a colour; on layer 0 with
+  colour 7.
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -97,11 +102,26 @@ def extrusion():
     return doc
 
 
+def colours():
+    doc = ezdxf.new("R2018", setup=False)
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __")
+    doc.layers.add("RED", color=1, linetype="DASHED")
+    doc.layers.add("GREY", color=8)
+    doc.layers.add("TEAL", color=152)
+    msp = doc.modelspace()
+    lines = [{"layer": "RED", "color": 256, "linetype": "BYLAYER"}, {"color": 8}, {"color": 152},
+             {"color": 30}, {"layer": "GREY"}, {"color": 7}]
+    for k, attribs in enumerate(lines):
+        msp.add_line((0, k), (10, k), dxfattribs=attribs)
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
     "content_polylines.dxf": polylines,
     "content_extrusion.dxf": extrusion,
+    "content_colours.dxf": colours,
 }
 
 
