@@ -177,10 +177,24 @@ std::string ProblemLine(const std::string& path, const std::string& reason) {
   return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
 }
 
+namespace {
+
+// The notes of the reading for later releases, each after "; ".
+std::string LaterReleaseNotes(const ReadOverCounts& counts) {
+  std::string notes;
+  if (counts.unmappedCharacters > 0) {
+    notes += "; " + std::to_string(counts.unmappedCharacters) + " characters outside code page 1252 written as \"?\"";
+  }
+  return notes;
+}
+
+}  // namespace
+
 std::string ReadOverText(const ReadOverCounts& counts) {
   std::vector<const ReadOverCounts::Entry*> entries;
   for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
-  if (entries.empty() && counts.otherCount == 0) return {};
+  const std::string notes = LaterReleaseNotes(counts);
+  if (entries.empty() && counts.otherCount == 0) return notes.empty() ? notes : notes.substr(2);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto* a, const auto* b) { return a->count > b->count; });
   std::string text = "read over:";
@@ -192,7 +206,7 @@ std::string ReadOverText(const ReadOverCounts& counts) {
   if (counts.otherCount > 0) {
     text += separator + std::to_string(counts.otherCount) + " of other kinds";
   }
-  return text;
+  return text + notes;
 }
 
 Terminal::Terminal() : progressEnabled_(::isatty(STDERR_FILENO) == 1) {}

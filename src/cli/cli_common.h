@@ -71,6 +71,7 @@ std::string FailureExplanation(uint16_t status, const std::string& sourcePath,
 
 // "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
 // nothing was read over. Names from the file are escaped for the terminal.
+// (Then, after "; ", the notes of the reading for later releases.)
 std::string ReadOverText(const ReadOverCounts& counts);
 
 // The value of --max-output: a number of bytes with an optional binary

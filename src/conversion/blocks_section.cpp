@@ -14,6 +14,7 @@
 
 #include "conversion/conversion_run.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
 #include "reader/conversion_status.h"
 #include "reader/dxf_reader.h"
 #include "reader/entity_reading.h"
@@ -95,7 +96,7 @@ bool BeginBlock(ConversionState& cs) {
   GroupHeader& header = cs.groupHeader;
   header.attributes = AttributeFields{};
   header.blockName = {};
-  const char* name = groups.Text(kBlockName);
+  const char* name = NameOf(cs, groups.Text(kBlockName));
   std::memcpy(header.blockName.data(), name, strnlen(name, kBlockNameMaxLength));
   WriteKrdRecord(cs, header, cs.targetFile);
   if (cs.conversionStatus != 0) return false;

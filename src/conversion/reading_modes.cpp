@@ -55,11 +55,15 @@ void LaterBeginEntity(ConversionState& cs) {
 }
 
 std::size_t LaterTextValue(ConversionState& cs, const char* dxf, char* krd, std::size_t krdSize) {
-  return TranslateModernText(cs.modern.encoding, dxf, krd, krdSize);
+  return TranslateModernText(cs.modern.encoding, dxf, krd, krdSize, &cs.readOver.unmappedCharacters);
 }
 
 const char* LaterAttributeText(ConversionState& cs, const char* dxf) {
-  return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf);
+  return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf, &cs.readOver.unmappedCharacters);
+}
+
+const char* LaterNameText(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) {
+  return Cp1252NameOf(cs.modern.encoding, dxf, buffer, size);
 }
 
 constexpr ReadingRules kClassicRules = [] {
@@ -100,6 +104,7 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.objectPlane = ObjectPlaneOnPage;
   r.explicitByLayer = true;
   r.colourOfNumber = PaletteColour;
+  r.nameText = LaterNameText;
   return r;
 }();
 

@@ -116,7 +116,7 @@ void ConvertInsert(ConversionState& cs) {
   attributes.layerNumber = layerNumber;
   reference.sourceName = {};
   std::memcpy(reference.sourceName.data(), kReferenceSourceName, sizeof kReferenceSourceName);
-  const char* blockName = groups.Text(kInsertBlock);
+  const char* blockName = NameOf(cs, groups.Text(kInsertBlock));
   const std::size_t nameLength = strnlen(blockName, kBlockNameMaxLength);
   std::memcpy(reference.blockName.data(), blockName, nameLength);
   reference.blockName[nameLength] = '\0';

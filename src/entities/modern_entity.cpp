@@ -68,7 +68,7 @@ bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
   switch (cs.groupCode) {
     case kLayerCode:
       attributes.layerGiven = true;
-      attributes.layerNumber = FindLayer(cs, cs.groupValue.data());
+      attributes.layerNumber = FindLayer(cs, NameOf(cs, cs.groupValue.data()));
       return true;
     case kColourCode:
       ParseIntValue(cs);

@@ -178,7 +178,7 @@ void ConvertMtext(ConversionState& cs) {
   if (!(spacing > 0.0)) spacing = 1.0;
 
   std::vector<std::string> lines;
-  MtextLines(cs.modern.encoding, value.data(), lines);
+  MtextLines(cs.modern.encoding, value.data(), lines, &cs.readOver.unmappedCharacters);
   WrapLines(cs, lines, width, height);
   AttributeFields fields = ResolveModernAttributes(cs, attributes);
   fields.lineWidth = 0.0;  // texts have no line width

@@ -113,6 +113,12 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
   return 0;
 }
 
+const char* NameOf(const ConversionState& cs, const char* dxf) {
+  if (cs.rules.nameText == nullptr) return dxf;
+  thread_local char buffer[kLineBufferSize];
+  return cs.rules.nameText(cs, dxf, buffer, sizeof buffer);
+}
+
 uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
                        int16_t layerNumber) {
   if (cs.rules.explicitByLayer && colourNumber == kByLayerColour) given = false;
@@ -126,7 +132,7 @@ uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool giv
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber) {
   char upper[kTableNameSize];
-  UpperCasedTableName(name, upper);
+  UpperCasedTableName(NameOf(cs, name), upper);
   if (cs.rules.explicitByLayer && std::strcmp(upper, "BYLAYER") == 0) given = false;
   if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
     return cs.layerTable[layerNumber].lineTypeNumber;

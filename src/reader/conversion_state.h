@@ -56,6 +56,9 @@ struct ReadOverCounts {
   std::array<Entry, kMaxReadOverKinds> entries{};
   std::size_t kinds = 0;
   int32_t otherCount = 0;  // kinds beyond the table
+  // Notes of the reading for later releases: characters of texts outside
+  // code page 1252, written as "?".
+  int32_t unmappedCharacters = 0;
 };
 
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the

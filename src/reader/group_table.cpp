@@ -55,7 +55,7 @@ class RuleTableEntries {
 bool TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReadout& out) {
   switch (rule.take) {
     case Take::kLayer:
-      out.integer[index] = FindLayer(cs, cs.groupValue.data());
+      out.integer[index] = FindLayer(cs, NameOf(cs, cs.groupValue.data()));
       break;
     case Take::kText: {
       if (cs.groupValueLength > kMaxLineLength) KeepLongValue(cs, index, out);

@@ -90,6 +90,10 @@ struct ReadingRules {
   // |n| mod 16.
   bool explicitByLayer = false;
   uint32_t (*colourOfNumber)(const ConversionState& cs, int16_t colourNumber) = nullptr;
+  // A layer, line-type or block name in code page 1252, every character
+  // kept (at most size - 1 bytes in `buffer`): the name itself when it needs
+  // no change, else buffer. Empty: names stand as written.
+  const char* (*nameText)(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) = nullptr;
   // An entity whose kind the classic converters do not know, current and
   // looked up: converted or read over, up to the next entity.
   void (*otherEntity)(ConversionState& cs) = nullptr;

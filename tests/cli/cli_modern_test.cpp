@@ -46,6 +46,20 @@ TEST(CliModern, WhatIsStillReadOverIsNamed) {
   EXPECT_EQ(result.out, "read over: 2 MLINE, 1 VIEWPORT\n");
 }
 
+// The notes of the mode follow what was read over, or stand alone.
+TEST(CliModern, CharactersOutsideCodePage1252AreCounted) {
+  TempDir dir;
+  const std::vector<test::Group> text = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\\U+4E2D\\U+6587?"}};
+  std::vector<test::Group> withViewport = text;
+  withViewport.insert(withViewport.end(), {{0, "VIEWPORT"}, {8, "0"}});
+  test::WriteFile(dir.File("a.dxf"), test::DrawingWithEntities(text));
+  test::WriteFile(dir.File("b.dxf"), test::DrawingWithEntities(withViewport));
+  auto alone = RunCli({"convert", "--modern", dir.File("a.dxf")});
+  EXPECT_EQ(alone.out, "2 characters outside code page 1252 written as \"?\"\n");
+  auto after = RunCli({"convert", "--modern", dir.File("b.dxf")});
+  EXPECT_EQ(after.out, "read over: 1 VIEWPORT; 2 characters outside code page 1252 written as \"?\"\n");
+}
+
 TEST(CliModern, ConvertDirAndBinaryFiles) {
   TempDir source;
   TempDir target;

@@ -2,7 +2,8 @@
 // drawings (tests/data/modern/content_*.dxf, written by
 // make_content_fixtures.py there, and small drawings built here): long
 // value lines, embedded objects, every POLYLINE kind, extrusion, colours
-// and line types, checked by structure (counts per element kind, coordinates,
+// and line types, names and texts beyond code page 1252, checked by
+// structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
@@ -334,6 +335,31 @@ TEST(LaterReleaseContent, ExplicitByLayerAsTheAbsentGroupInBothWays) {
   const ConversionOutcome classic = ConvertDxf(DrawingWithEntities(explicitByLayer, layers));
   ASSERT_EQ(classic.status, 0);
   EXPECT_EQ(classic.krd.elements[0].record.U32(10), 0xC0C0C0u);
+}
+
+// ---- names and texts beyond code page 1252 --------------------------------
+
+TEST(LaterReleaseContent, NamesReencodedAndUnmappedCharactersCounted) {
+  ConversionOutcome out = ConvertFixture("content_names.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  ASSERT_EQ(out.krd.lineTypes.size(), 2u);
+  EXPECT_EQ(out.krd.lineTypes[1].name, "STRICH-\xDC");
+  ASSERT_EQ(out.krd.layers.size(), 4u);
+  EXPECT_EQ(out.krd.layers[2].name, "Ebene-\xC4");
+  EXPECT_EQ(out.krd.layers[2].attributes.lineTypeNumber, 2);  // found by its re-encoded name
+  EXPECT_EQ(out.krd.layers[3].name, "????");
+  ASSERT_EQ(out.krd.blocks.size(), 1u);
+  EXPECT_EQ(out.krd.blocks[0].record.Text(30, 64), "Gr\xF6\xDF" "e");
+  // The INSERT finds its block and its layer, the LINE its layer.
+  ASSERT_EQ(out.krd.elements.size(), 4u);
+  EXPECT_EQ(out.krd.elements[0].record.Text(30 + 64, 64), "Gr\xF6\xDF" "e");
+  EXPECT_EQ(out.krd.elements[0].record.I16(28), 4);
+  EXPECT_EQ(out.krd.elements[1].record.I16(28), 3);
+  EXPECT_EQ(TextOf(out.krd.elements[2]), "?????? ???");
+  EXPECT_EQ(TextOf(out.krd.elements[3]), "A?B");
+  // Nine letters, not the question mark of the last text.
+  EXPECT_EQ(out.readOver.unmappedCharacters, 9);
 }
 
 }  // namespace

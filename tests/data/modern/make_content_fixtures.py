@@ -29,6 +29,11 @@ their content, one drawing per kind of content (content_*.dxf):
   k = 0 to 5: on RED with colour 256 and line type BYLAYER given; on layer
   0 with colours 8, 152 and 30; on GREY without a colour; on layer 0 with
   colour 7.
+- content_names.dxf: names beyond ASCII (UTF-8, R2018): the line type
+  "STRICH-Ü", the layers "Ebene-Ä" (with that line type) and "Слой", the
+  block "Größe" (a line) with its INSERT at (5, 5) on "Слой", a LINE on
+  "Ebene-Ä", and the TEXTs "Привет мир" (nine letters outside code page
+  1252) and "A?B" (a question mark of its own).
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -116,12 +121,28 @@ def colours():
     return doc
 
 
+def names():
+    doc = ezdxf.new("R2018", setup=False)
+    doc.linetypes.add("STRICH-Ü", pattern=[0.75, 0.5, -0.25], description="Strich")
+    doc.layers.add("Ebene-Ä", color=1, linetype="STRICH-Ü")
+    doc.layers.add("Слой", color=3)
+    block = doc.blocks.new("Größe")
+    block.add_line((0, 0), (1, 1))
+    msp = doc.modelspace()
+    msp.add_blockref("Größe", (5, 5), dxfattribs={"layer": "Слой"})
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "Ebene-Ä"})
+    msp.add_text("Привет мир", dxfattribs={"insert": (0, 10), "height": 2.0})
+    msp.add_text("A?B", dxfattribs={"insert": (0, 20), "height": 2.0})
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
     "content_polylines.dxf": polylines,
     "content_extrusion.dxf": extrusion,
     "content_colours.dxf": colours,
+    "content_names.dxf": names,
 }
 
 
