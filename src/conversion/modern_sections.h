@@ -32,7 +32,9 @@ int16_t SkipUnknownSections(ConversionState& cs);
 void SkipStrayGroups(ConversionState& cs);
 
 // The HEADER section up to its 0 ENDSEC (status 1106 without it), taking
-// the character set of the texts from $ACADVER and $DWGCODEPAGE.
+// the character set of the texts from $ACADVER and $DWGCODEPAGE and, when
+// modern.unitsFromDrawing is set, the unit from $INSUNITS (1 inch to 21 US
+// survey foot; 0, unitless, and other values keep the settings' unit).
 void ReadModernHeader(ConversionState& cs);
 
 // A table head after the table's name: every group up to the first entry

@@ -203,6 +203,7 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.stopSignal = options.stop;
   cs.maxKrdBytes = options.maxKrdBytes;
   cs.modern.enabled = options.modern;
+  cs.modern.unitsFromDrawing = options.modern && options.unitsFromDrawing;
   ui.ConversionStarting();
   int converted = ConvertFile(cs, settings);
   ui.ConversionEnded();

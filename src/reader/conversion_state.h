@@ -59,6 +59,9 @@ struct ReadOverCounts {
   // Notes of the reading for later releases: characters of texts outside
   // code page 1252, written as "?".
   int32_t unmappedCharacters = 0;
+  // The drawing's own unit when it replaced the settings' ("inch"), else
+  // nullptr.
+  const char* drawingUnit = nullptr;
 };
 
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the

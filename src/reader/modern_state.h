@@ -57,6 +57,7 @@ void BeginModernEntity(ModernState& modern);
 
 struct ModernState {
   bool enabled = false;  // set by the caller of ConvertFile
+  bool unitsFromDrawing = false;  // also: $INSUNITS, when given, replaces the settings' unit
   TextEncoding encoding = TextEncoding::kWindows1252;
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
   bool paperSpace = false;    // the current entity has group 67 = 1

@@ -34,6 +34,8 @@ their content, one drawing per kind of content (content_*.dxf):
   block "Größe" (a line) with its INSERT at (5, 5) on "Слой", a LINE on
   "Ebene-Ä", and the TEXTs "Привет мир" (nine letters outside code page
   1252) and "A?B" (a question mark of its own).
+- content_units.dxf: a drawing in inches ($INSUNITS 1): a LINE from (0, 0)
+  to (1, 0) and a CIRCLE of radius 1 at (2, 0).
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -136,6 +138,14 @@ def names():
     return doc
 
 
+def units():
+    doc = ezdxf.new("R2018", setup=False, units=ezdxf.units.IN)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (1, 0))
+    msp.add_circle((2, 0), 1)
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
@@ -143,6 +153,7 @@ DRAWINGS = {
     "content_extrusion.dxf": extrusion,
     "content_colours.dxf": colours,
     "content_names.dxf": names,
+    "content_units.dxf": units,
 }
 
 
