@@ -182,6 +182,11 @@ namespace {
 // The notes of the reading for later releases, each after "; ".
 std::string LaterReleaseNotes(const ReadOverCounts& counts) {
   std::string notes;
+  if (counts.paperSpaceConverted) notes += "; paper space converted: the model space is empty";
+  if (counts.paperSpaceLeftOut > 0) {
+    notes += "; " + std::to_string(counts.paperSpaceLeftOut) +
+             (counts.paperSpaceLeftOut == 1 ? " paper-space entity left out" : " paper-space entities left out");
+  }
   if (counts.drawingUnit != nullptr) notes += std::string("; drawing unit: ") + counts.drawingUnit + " ($INSUNITS)";
   if (counts.unmappedCharacters > 0) {
     notes += "; " + std::to_string(counts.unmappedCharacters) + " characters outside code page 1252 written as \"?\"";

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "conversion/blocks_section.h"
+#include "krd/krd_writer.h"
 #include "conversion/conversion_run.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
@@ -195,12 +196,52 @@ void ConvertModelSpaceEntities(ConversionState& cs) {
   ReadGroup(cs);
   LookupKeyword(cs);
   cs.modern.inEntities = true;
+  cs.modern.modelWritten = false;
+  uint64_t paperBytes = 0;
+  int32_t paperEntities = 0;
   while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
     BeginModernEntity(cs.modern);
+    const uint64_t before = cs.krdBytesWritten + cs.output.count;
     ConvertEntity(cs);
+    const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
+    if (cs.modern.paperSpace) {
+      ++paperEntities;
+      if (cs.outputFile == cs.modern.paperFile) paperBytes += written;
+    } else if (written != 0) {
+      cs.modern.modelWritten = true;
+    }
     cs.outputFile = cs.targetFile;
   }
   cs.modern.inEntities = false;
+  FinishPaperSpace(cs, paperEntities, paperBytes);
+}
+
+void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes) {
+  FlushRecords(cs);
+  const bool converted = cs.conversionStatus == 0 && !cs.modern.modelWritten && paperBytes != 0;
+  if (cs.modern.paperFile != kNoFile) {
+    const bool closed = cs.files->Close(cs.modern.paperFile);
+    cs.modern.paperFile = kNoFile;
+    if (converted) {
+      const FileHandle paper = closed ? cs.files->OpenReadWrite(cs.modern.paperFilePath, false) : kNoFile;
+      if (paper == kNoFile) {
+        cs.conversionStatus = kStatusBlockFile;
+      } else {
+        CopyFileToTarget(cs, paper);
+        cs.files->Close(paper);
+      }
+    }
+    cs.files->Remove(cs.modern.paperFilePath);
+    cs.modern.paperFilePath.clear();
+  }
+  if (cs.conversionStatus != 0) return;
+  if (converted) {
+    cs.readOver.paperSpaceConverted = true;
+    return;
+  }
+  // Its bytes never reach the KRD file: they do not count.
+  cs.krdBytesWritten -= paperBytes;
+  cs.readOver.paperSpaceLeftOut = paperEntities;
 }
 
 void ConvertModernEntity(ConversionState& cs) {

@@ -64,6 +64,13 @@ void ReadOverLayoutBlock(ConversionState& cs);
 // paper-space entities discarded.
 void ConvertModelSpaceEntities(ConversionState& cs);
 
+// After the ENTITIES section: when no model-space element was written and
+// paper space was, the paper file is appended in its place (and said so);
+// otherwise the paper-space entities are counted as left out and their
+// bytes no longer count against the size limit. The paper file is closed
+// and removed in either case, also after a failure.
+void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes);
+
 // The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
 // ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.
 void ConvertModernEntity(ConversionState& cs);

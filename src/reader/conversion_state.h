@@ -62,6 +62,10 @@ struct ReadOverCounts {
   // The drawing's own unit when it replaced the settings' ("inch"), else
   // nullptr.
   const char* drawingUnit = nullptr;
+  // Paper space: converted in place of an empty model space, or the number
+  // of its entities left out.
+  bool paperSpaceConverted = false;
+  int32_t paperSpaceLeftOut = 0;
 };
 
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the

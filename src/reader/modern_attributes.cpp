@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/path_operations.h"
 #include "reader/attribute_mapping.h"
 #include "reader/dxf_reader.h"
 
@@ -106,12 +107,32 @@ uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber) {
   return cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, kColourPalette[number]))];
 }
 
+namespace {
+
+// The file that keeps paper space aside, created beside the target at the
+// first paper-space entity under a unique name; kDiscardFile when it
+// cannot be created.
+FileHandle PaperFile(ConversionState& cs) {
+  if (cs.modern.paperFile != kNoFile) return cs.modern.paperFile;
+  std::string directory;
+  std::string name;
+  SplitParentDirectory(cs.targetPath, directory, name);
+  std::string path;
+  const FileHandle file = cs.files->CreateUnique(directory, name + ".pap", "", path);
+  if (file == kNoFile) return kDiscardFile;
+  cs.modern.paperFile = file;
+  cs.modern.paperFilePath = path;
+  return file;
+}
+
+}  // namespace
+
 void NoteEntitySpace(ConversionState& cs) {
   int16_t space = 0;
   if (!ParseDxfInteger(cs.groupValue.data(), space) || space != 1) return;
   cs.modern.paperSpace = true;
   if (!cs.modern.inEntities || cs.outputFile != cs.targetFile || cs.targetFile == kNoFile) return;
-  cs.outputFile = kDiscardFile;
+  cs.outputFile = cs.modern.modelWritten ? kDiscardFile : PaperFile(cs);
 }
 
 void SkipEmbeddedObject(ConversionState& cs) {

@@ -39,9 +39,9 @@ int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
 uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber);
 
 // With group 67 of an entity current: when its value is 1 and the entity
-// lies in the ENTITIES section, the entity's records go to kDiscardFile
-// instead of the KRD file, so they neither reach a file nor count against
-// the size limit.
+// lies in the ENTITIES section, the entity's records go to the paper file
+// (modern.paperFile, created at the first) while no model-space element was
+// written, else to kDiscardFile.
 void NoteEntitySpace(ConversionState& cs);
 
 // With a group current that the converter of a classic entity kind does not

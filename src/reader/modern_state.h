@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_layer.h"
+
 namespace dxfkrd {
 
 // The character sets that texts of a drawing come in.
@@ -62,6 +64,11 @@ struct ModernState {
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
   bool paperSpace = false;    // the current entity has group 67 = 1
   bool inEntities = false;    // the ENTITIES section is being read
+  // The paper-space entities of the ENTITIES section, kept aside while no
+  // model-space element was written (modern_sections.cpp).
+  bool modelWritten = false;
+  FileHandle paperFile = kNoFile;  // created at the first paper-space entity
+  std::string paperFilePath;
   // Groups 420 and 370 of the current entity, for the converters of the
   // classic kinds, which do not track them.
   bool trueColourGiven = false;

@@ -30,7 +30,7 @@ TEST(CliModern, ConvertsADrawingOfRelease2000) {
   // drawing in millimetres.
   auto result = RunCli({"convert", "--modern", "--units-from-settings", dir.File("plan.dxf")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, "1 paper-space entity left out\n");
   auto dump = RunCli({"dump", "--summary", dir.File("plan.krd")});
   EXPECT_NE(dump.out.find("in the element list: 1 arc, 1 attribute, 1 circle, 2 filled outline, 2 group reference, 2 line, "
                           "8 polyline, 5 text"),

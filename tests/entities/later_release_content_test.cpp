@@ -2,8 +2,8 @@
 // drawings (tests/data/modern/content_*.dxf, written by
 // make_content_fixtures.py there, and small drawings built here): long
 // value lines, embedded objects, every POLYLINE kind, extrusion, colours
-// and line types, names and texts beyond code page 1252, checked by
-// structure (counts per element kind, coordinates,
+// and line types, names and texts beyond code page 1252, paper space,
+// checked by structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
@@ -360,6 +360,40 @@ TEST(LaterReleaseContent, NamesReencodedAndUnmappedCharactersCounted) {
   EXPECT_EQ(TextOf(out.krd.elements[3]), "A?B");
   // Nine letters, not the question mark of the last text.
   EXPECT_EQ(out.readOver.unmappedCharacters, 9);
+}
+
+// ---- paper space -------------------------------------------------------------
+
+TEST(LaterReleaseContent, PaperSpaceInPlaceOfAnEmptyModelSpace) {
+  ConversionOutcome out = ConvertFixture("content_paper_space.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  ASSERT_EQ(out.krd.elements.size(), 2u);
+  EXPECT_EQ(PointsOf(out.krd.elements[0]), (Points{{0, 0}, {100, 50}}));
+  EXPECT_EQ(PointsOf(out.krd.elements[1]), (Points{{50, 25}, {60, 25}}));
+  EXPECT_TRUE(out.readOver.paperSpaceConverted);
+  EXPECT_EQ(out.readOver.paperSpaceLeftOut, 0);
+  ASSERT_EQ(out.readOver.kinds, 1u);
+  EXPECT_STREQ(out.readOver.entries[0].name.data(), "VIEWPORT");
+  EXPECT_EQ(out.filesLeft, (std::vector<std::string>{"drawing.dxf", "drawing.krd"}));
+}
+
+TEST(LaterReleaseContent, PaperSpaceLeftOutBesideModelSpace) {
+  // A paper-space POLYLINE (its vertices belong to it) before and a
+  // paper-space CIRCLE after the model-space LINE: both counted, neither
+  // written, whatever their order.
+  const std::vector<Group> groups = {
+      {0, "POLYLINE"}, {8, "0"}, {67, "1"}, {66, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
+      {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {0, "SEQEND"},
+      {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"},
+      {0, "CIRCLE"}, {8, "0"}, {67, "1"}, {10, "0"}, {20, "0"}, {40, "1"}};
+  ConversionOutcome out = ConvertModern(DrawingWithEntities(groups));
+  ASSERT_EQ(out.status, 0);
+  ASSERT_EQ(out.krd.elements.size(), 1u);
+  EXPECT_EQ(PointsOf(out.krd.elements[0]), (Points{{0, 0}, {5, 5}}));
+  EXPECT_FALSE(out.readOver.paperSpaceConverted);
+  EXPECT_EQ(out.readOver.paperSpaceLeftOut, 2);
+  EXPECT_EQ(out.filesLeft, (std::vector<std::string>{"drawing.dxf", "drawing.krd"}));
 }
 
 }  // namespace

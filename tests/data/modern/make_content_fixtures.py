@@ -36,6 +36,9 @@ their content, one drawing per kind of content (content_*.dxf):
   1252) and "A?B" (a question mark of its own).
 - content_units.dxf: a drawing in inches ($INSUNITS 1): a LINE from (0, 0)
   to (1, 0) and a CIRCLE of radius 1 at (2, 0).
+- content_paper_space.dxf: an empty model space and the layout Layout1
+  with a LINE from (0, 0) to (100, 50), a CIRCLE of radius 10 at (50, 25)
+  and a VIEWPORT.
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -146,6 +149,15 @@ def units():
     return doc
 
 
+def paper_space():
+    doc = ezdxf.new("R2018", setup=False)
+    layout = doc.layout("Layout1")
+    layout.add_line((0, 0), (100, 50))
+    layout.add_circle((50, 25), 10)
+    layout.add_viewport(center=(150, 100), size=(50, 50), view_center_point=(0, 0), view_height=10)
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
@@ -154,6 +166,7 @@ DRAWINGS = {
     "content_colours.dxf": colours,
     "content_names.dxf": names,
     "content_units.dxf": units,
+    "content_paper_space.dxf": paper_space,
 }
 
 
