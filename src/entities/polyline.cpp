@@ -191,7 +191,6 @@ void ConvertPolyline(ConversionState& cs) {
     ConvertMesh(cs, attributes, columns);
   } else {
     DiscardVertices(cs);
-    if (cs.rules.droppedEntity != nullptr) cs.rules.droppedEntity(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;
