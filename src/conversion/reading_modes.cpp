@@ -76,8 +76,6 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
-  // What gives nothing is named on the read-over line in this mode too.
-  r.droppedEntity = CountReadOverKind;
   r.polyline = ConvertPolyline;
   return r;
 }();
