@@ -19,7 +19,8 @@ void ConvertEllipse(ConversionState& cs);
 // SPLINE: a path element of chords by its control points and knots, or by
 // its fit points when it has no control points.
 void ConvertSpline(ConversionState& cs);
-// HATCH: a filled outline per boundary path.
+// HATCH: a solid fill as filled outlines with their holes open, a pattern as
+// its lines clipped to the boundary (hatch.cpp).
 void ConvertHatch(ConversionState& cs);
 
 }  // namespace dxfkrd

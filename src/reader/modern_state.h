@@ -72,6 +72,14 @@ struct ModernState {
     double value = 0.0;
   };
   std::vector<Group> groups;
+  // A HATCH's boundary loops (loopEnds[i]: where loop i ends in points),
+  // how they nest, the crossings of a pattern line with them, and the
+  // pattern's dash lengths.
+  std::vector<std::size_t> loopEnds;
+  std::vector<int32_t> loopDepths;
+  std::vector<int32_t> loopParents;
+  std::vector<double> crossings;
+  std::vector<double> dashes;
 };
 
 inline void BeginModernEntity(ModernState& modern) {
