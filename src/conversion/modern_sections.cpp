@@ -24,6 +24,8 @@ constexpr int16_t kVariableNameCode = 9;
 constexpr int16_t kReleaseCode = 1;
 constexpr int16_t kCodePageCode = 3;
 constexpr int16_t kDashLengthCode = 49;
+constexpr int16_t kHeaderRealCode = 40;
+constexpr double kDefaultArrowSize = 2.5;
 
 bool IsConvertedSection(int16_t keyword) {
   return keyword == kKeyHeader || keyword == kKeyTables || keyword == kKeyBlocks ||
@@ -51,7 +53,7 @@ struct EntityKind {
 };
 constexpr EntityKind kModernKinds[] = {
     {"LWPOLYLINE", ConvertLwpolyline}, {"MTEXT", ConvertMtext}, {"ELLIPSE", ConvertEllipse},
-    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},
+    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},       {"LEADER", ConvertLeader},
 };
 
 }  // namespace
@@ -61,6 +63,8 @@ void ResetModernDrawing(ConversionState& cs) {
   cs.modern.release = 0;
   cs.modern.paperSpace = false;
   cs.modern.inEntities = false;
+  cs.modern.arrowSize = kDefaultArrowSize;
+  cs.modern.dimScale = 1.0;
 }
 
 int16_t SkipUnknownSections(ConversionState& cs) {
@@ -89,7 +93,7 @@ void SkipStrayGroups(ConversionState& cs) {
 
 void ReadModernHeader(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  enum class Variable { kOther, kRelease, kCodePage };
+  enum class Variable { kOther, kRelease, kCodePage, kArrowSize, kDimScale };
   Variable variable = Variable::kOther;
   std::array<char, kLineBufferSize> release{};
   std::array<char, kLineBufferSize> codePage{};
@@ -98,13 +102,20 @@ void ReadModernHeader(ConversionState& cs) {
     if (cs.conversionStatus != 0) return;
     if (cs.groupCode == 0) break;
     if (cs.groupCode == kVariableNameCode) {
-      variable = std::strcmp(cs.groupValue.data(), "$ACADVER") == 0      ? Variable::kRelease
-                 : std::strcmp(cs.groupValue.data(), "$DWGCODEPAGE") == 0 ? Variable::kCodePage
-                                                                          : Variable::kOther;
+      const char* name = cs.groupValue.data();
+      variable = std::strcmp(name, "$ACADVER") == 0       ? Variable::kRelease
+                 : std::strcmp(name, "$DWGCODEPAGE") == 0 ? Variable::kCodePage
+                 : std::strcmp(name, "$DIMASZ") == 0      ? Variable::kArrowSize
+                 : std::strcmp(name, "$DIMSCALE") == 0    ? Variable::kDimScale
+                                                          : Variable::kOther;
     } else if (variable == Variable::kRelease && cs.groupCode == kReleaseCode) {
       KeepValue(cs, release);
     } else if (variable == Variable::kCodePage && cs.groupCode == kCodePageCode) {
       KeepValue(cs, codePage);
+    } else if (variable == Variable::kArrowSize && cs.groupCode == kHeaderRealCode) {
+      cs.modern.arrowSize = GroupReal(cs);
+    } else if (variable == Variable::kDimScale && cs.groupCode == kHeaderRealCode) {
+      cs.modern.dimScale = GroupReal(cs);
     }
   }
   LookupKeyword(cs);

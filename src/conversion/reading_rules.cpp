@@ -9,6 +9,7 @@
 #include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/dxf_text.h"
+#include "entities/modern_entities.h"
 #include "entities/modern_text.h"
 #include "reader/conversion_state.h"
 #include "reader/entity_reading.h"
@@ -69,6 +70,7 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
+  r.dimensionEntity = ReadOverEntity;
   return r;
 }();
 
@@ -91,6 +93,8 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.textValue = LaterTextValue;
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
+  // A dimension is drawn by its block.
+  r.dimensionEntity = ConvertDimension;
   // The mode names what it drops.
   r.droppedEntity = CountReadOverKind;
   return r;

@@ -19,6 +19,10 @@ void ConvertEllipse(ConversionState& cs);
 // SPLINE: a path element of chords by its control points and knots, or by
 // its fit points when it has no control points.
 void ConvertSpline(ConversionState& cs);
+// DIMENSION: a group reference to its block at the origin, by its extrusion.
+void ConvertDimension(ConversionState& cs);
+// LEADER: a path along its vertices with its arrowhead.
+void ConvertLeader(ConversionState& cs);
 // HATCH: a solid fill as filled outlines with their holes open, a pattern as
 // its lines clipped to the boundary (hatch.cpp).
 void ConvertHatch(ConversionState& cs);

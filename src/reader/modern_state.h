@@ -52,6 +52,10 @@ struct ModernState {
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
   bool paperSpace = false;    // the current entity has group 67 = 1
   bool inEntities = false;    // the ENTITIES section is being read
+  // $DIMASZ and $DIMSCALE of the header: the arrow size of leaders whose
+  // dimension style overrides do not give one.
+  double arrowSize = 2.5;
+  double dimScale = 1.0;
   // Groups 420 and 370 of the current entity, for the converters of the
   // classic kinds, which do not track them.
   bool trueColourGiven = false;

@@ -76,6 +76,9 @@ struct ReadingRules {
   // An entity whose kind the classic converters do not know, current and
   // looked up: converted or read over, up to the next entity.
   void (*otherEntity)(ConversionState& cs) = nullptr;
+  // A DIMENSION, current and looked up: converted or read over, up to the
+  // next entity.
+  void (*dimensionEntity)(ConversionState& cs) = nullptr;
   // An entity of a known kind that was read but not converted. Empty:
   // nothing is said.
   void (*droppedEntity)(ConversionState& cs, const char* kind) = nullptr;

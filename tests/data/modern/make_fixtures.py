@@ -138,11 +138,32 @@ def build_hatches():
     return doc
 
 
+def build_dimensions():
+    """Dimensions drawn by their blocks, and leaders (R2018)."""
+    doc = ezdxf.new(DXF2018, setup=False)
+    doc.header["$DIMASZ"] = 2.0
+    msp = doc.modelspace()
+    # A linear dimension of the line (0, 0)-(10, 0), its line at y = 5,
+    # and a radius dimension of the circle of radius 5 round (30, 0).
+    msp.add_line((0, 0), (10, 0))
+    msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0), dxfattribs={"color": 1}).render()
+    msp.add_circle((30, 0), 5)
+    msp.add_radius_dim(center=(30, 0), radius=5, angle=45, dxfattribs={"color": 3}).render()
+    # Leaders: with its own arrow size 1, with the header's (2), as a
+    # spline, and without an arrowhead.
+    msp.add_leader([(40, 0), (45, 5), (50, 5)], override={"dimasz": 1.0}, dxfattribs={"color": 5})
+    msp.add_leader([(40, 10), (44, 13), (50, 13)], dxfattribs={"color": 6})
+    msp.add_leader([(40, 20), (45, 25), (50, 20)], dxfattribs={"color": 4, "path_type": 1})
+    msp.add_leader([(40, 30), (50, 30)], dxfattribs={"color": 2, "has_arrowhead": 0})
+    return doc
+
+
 def main():
     for name, version in RELEASES:
         doc = build(version, "DOS850" if name == "R2000" else None)
         doc.saveas(os.path.join(HERE, f"ezdxf_{name}_entities.dxf"))
     build_hatches().saveas(os.path.join(HERE, "ezdxf_R2018_hatches.dxf"))
+    build_dimensions().saveas(os.path.join(HERE, "ezdxf_R2018_dimensions.dxf"))
 
 
 if __name__ == "__main__":
