@@ -43,7 +43,7 @@ int Count(const std::string& text, const std::string& part) {
 // Elements of a KRD file, or -1 when it does not read back whole.
 int ElementsOf(const std::string& path) {
   KrdFile krd;
-  if (!ReadKrdFile(path, krd).ok) return -1;
+  if (!test::ReadKrd(path, krd).ok) return -1;
   return static_cast<int>(krd.elements.size());
 }
 

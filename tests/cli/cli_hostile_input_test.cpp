@@ -38,7 +38,7 @@ std::string Settings(const TempDir& dir) {
 
 bool ReadsBackWhole(const std::string& path) {
   KrdFile krd;
-  return ReadKrdFile(path, krd).ok;
+  return test::ReadKrd(path, krd).ok;
 }
 
 TEST(CliHostileInput, NamesAtTheLimitAndSymbolicLinks) {

@@ -121,7 +121,7 @@ void ExpectOnlyWholeResults(const std::string& directory, const std::vector<std:
     EXPECT_TRUE(known) << name;
     if (EndsWith(name, ".krd") && test::ReadFile(directory + "/" + name) != "old") {
       KrdFile krd;
-      EXPECT_TRUE(ReadKrdFile(directory + "/" + name, krd).ok) << name;
+      EXPECT_TRUE(test::ReadKrd(directory + "/" + name, krd).ok) << name;
     }
   }
 }
