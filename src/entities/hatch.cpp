@@ -12,7 +12,8 @@
 // for the bounds of hatch_regions.h, or without lines, becomes the outline
 // of its loops. The boundary and the pattern lie in the hatch's object
 // coordinate system. A hatch whose groups do not follow the boundary-path
-// layout is read over and counted.
+// layout, or whose boundary has a point beyond the range of reals, is read
+// over and counted.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -339,7 +340,9 @@ void ConvertHatch(ConversionState& cs) {
       ends.push_back(points.size());
     }
   }
-  if (!in.ok() || ends.empty()) {
+  bool finite = true;
+  for (const ModernPoint& point : points) finite = finite && std::isfinite(point.x) && std::isfinite(point.y);
+  if (!in.ok() || ends.empty() || !finite) {
     CountReadOverKind(cs, "HATCH");
     return;
   }

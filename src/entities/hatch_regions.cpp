@@ -179,7 +179,10 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
     f.along = line.baseX * f.ux + line.baseY * f.uy;
     f.spacing = line.offsetX * f.nx + line.offsetY * f.ny;
     f.shift = line.offsetX * f.ux + line.offsetY * f.uy;
-    if (!(std::fabs(f.spacing) > 0.0)) return false;
+    if (!(std::fabs(f.spacing) > 0.0) || !std::isfinite(f.spacing) || !std::isfinite(f.shift) ||
+        !std::isfinite(f.across) || !std::isfinite(f.along)) {
+      return false;
+    }
     double low = HUGE_VAL;
     double high = -HUGE_VAL;
     double start = HUGE_VAL;
@@ -204,6 +207,7 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
     f.period = 0.0;
     double drawn = 0.0;
     for (std::size_t d = 0; d < line.dashCount; ++d) {
+      if (!std::isfinite(dashes[line.firstDash + d])) return false;
       f.period += std::fabs(dashes[line.firstDash + d]);
       if (dashes[line.firstDash + d] >= 0.0) drawn += 1.0;
     }
@@ -219,7 +223,9 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
     const Family& f = families[i];
     const PatternLine& line = lines[i];
     const double* dash = dashes.data() + line.firstDash;
-    for (double k = f.first; k <= f.last; k += 1.0) {
+    const long lineCount = f.last >= f.first ? static_cast<long>(f.last - f.first) + 1 : 0;
+    for (long n = 0; n < lineCount; ++n) {
+      const double k = f.first + static_cast<double>(n);
       const double across = f.across + k * f.spacing;
       const double origin = f.along + k * f.shift;
       crossings.clear();
@@ -234,7 +240,8 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
           if ((sa < across) == (sb < across)) continue;
           const double ta = a.x * f.ux + a.y * f.uy;
           const double tb = b.x * f.ux + b.y * f.uy;
-          crossings.push_back(ta + (across - sa) / (sb - sa) * (tb - ta));
+          const double t = ta + (across - sa) / (sb - sa) * (tb - ta);
+          if (std::isfinite(t)) crossings.push_back(t);
         }
       }
       std::sort(crossings.begin(), crossings.end());
@@ -252,6 +259,7 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
           if (phase < 0.0) phase += f.period;
           double at = from - phase;
           while (at < to) {
+            const double periodStart = at;
             for (std::size_t d = 0; d < line.dashCount && at < to; ++d) {
               const double length = dash[d];
               if (length > 0.0) {
@@ -263,6 +271,8 @@ bool ClipPattern(const HatchLoops& loops, const std::vector<std::size_t>& select
               }
               at += std::fabs(length);
             }
+            // Far from the origin a period may be lost in the rounding.
+            if (!(at > periodStart)) return false;
           }
         }
         // Pieces beyond the estimate come from a boundary that the lines

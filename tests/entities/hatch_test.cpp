@@ -215,23 +215,30 @@ TEST_F(HatchFixture, TooFinePatternAndTurnedExtrusion) {
 // Pattern hatches whose pattern cannot be drawn become the outline of their
 // boundary; nothing is read over.
 TEST(ConvertHatch, UndrawablePatternsBecomeOutlines) {
-  const std::vector<Group> boundary = {{91, "1"}, {92, "2"}, {72, "0"}, {73, "1"}, {93, "3"},
-                                       {10, "0"}, {20, "0"},  {10, "4"}, {20, "0"}, {10, "0"},
-                                       {20, "4"}, {97, "0"},  {75, "0"}, {76, "1"}};
   struct Case {
     const char* name;
     std::vector<Group> pattern;
+    double x = 0.0;     // the triangle's corners: (x, 0), (x + size, 0), (x, size)
+    double size = 4.0;
   };
   const std::vector<Case> cases = {
       {"no pattern lines", {{98, "0"}}},
       {"lines that do not stand apart",
        {{78, "1"}, {53, "0"}, {43, "0"}, {44, "0"}, {45, "1"}, {46, "0"}, {79, "0"}, {98, "0"}}},
       {"a line without its dash count", {{78, "1"}, {53, "0"}, {43, "0"}, {44, "0"}, {45, "0"}, {46, "1"}}},
+      // So far from the origin that a dash is lost in the rounding.
+      {"dashes too short for the coordinates",
+       {{78, "1"}, {53, "0"}, {43, "0"}, {44, "0"}, {45, "0"}, {46, "100"}, {79, "2"}, {49, "0.5"}, {49, "-0.5"}},
+       1e17, 400.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Group> groups = {{0, "HATCH"}, {8, "0"}, {2, "USER"}, {70, "0"}};
-    groups.insert(groups.end(), boundary.begin(), boundary.end());
+    const std::string x0 = std::to_string(c.x);
+    const std::string x1 = std::to_string(c.x + c.size);
+    const std::string y1 = std::to_string(c.size);
+    std::vector<Group> groups = {{0, "HATCH"}, {8, "0"}, {2, "USER"}, {70, "0"}, {91, "1"}, {92, "2"},
+                                 {72, "0"},    {73, "1"}, {93, "3"},   {10, x0},  {20, "0"}, {10, x1},
+                                 {20, "0"},    {10, x0},  {20, y1},    {97, "0"}, {75, "0"}, {76, "1"}};
     groups.insert(groups.end(), c.pattern.begin(), c.pattern.end());
     ConversionOutcome out = ConvertModern(DrawingWithEntities(groups));
     ASSERT_EQ(out.status, 0);
