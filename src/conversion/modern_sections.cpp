@@ -54,6 +54,7 @@ struct EntityKind {
 constexpr EntityKind kModernKinds[] = {
     {"LWPOLYLINE", ConvertLwpolyline}, {"MTEXT", ConvertMtext}, {"ELLIPSE", ConvertEllipse},
     {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},       {"LEADER", ConvertLeader},
+    {"ACAD_PROXY_ENTITY", ConvertProxyEntity},
 };
 
 }  // namespace

@@ -63,7 +63,8 @@ void ReadOverLayoutBlock(ConversionState& cs);
 void ConvertModelSpaceEntities(ConversionState& cs);
 
 // The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
-// ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.
+// ELLIPSE, SPLINE, HATCH, LEADER, ACAD_PROXY_ENTITY); every other kind is
+// read over and counted.
 void ConvertModernEntity(ConversionState& cs);
 
 }  // namespace dxfkrd
