@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// An axis-parallel box.
 struct Box {
   double x0 = 0.0;
   double y0 = 0.0;
@@ -22,6 +23,7 @@ struct Box {
   }
 };
 
+// The box round the points of loop i.
 Box BoxOf(const HatchLoops& loops, std::size_t i) {
   Box box;
   const std::size_t begin = loops.Begin(i);

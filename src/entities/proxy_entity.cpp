@@ -49,6 +49,7 @@ enum Command : uint32_t {
   kPolylineWithNormals = 32,
 };
 
+// The value of a hexadecimal digit, or -1.
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -99,6 +100,7 @@ struct Vector3 {
   double z = 0.0;
 };
 
+// Three reals: a point or a direction.
 Vector3 ReadVector(ByteReader& in) {
   Vector3 v;
   v.x = in.F64();
@@ -107,10 +109,12 @@ Vector3 ReadVector(ByteReader& in) {
   return v;
 }
 
+// The cross product a x b.
 Vector3 Cross(const Vector3& a, const Vector3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// Scales v to length 1; false for a vector without a direction.
 bool Normalise(Vector3& v) {
   const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!(length > 0.0) || !std::isfinite(length)) return false;
