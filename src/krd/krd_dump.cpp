@@ -13,8 +13,13 @@ namespace dxfkrd {
 namespace {
 
 // A text of the file in quotes, safe for a terminal.
+// (The texts here are built by appending: GCC 12 warns, wrongly, of an
+// overlap in "literal" + a temporary string when optimising.)
 std::string Quoted(const std::string& cp1252) {
-  return "\"" + EscapeControlCharacters(Cp1252ToUtf8(cp1252)) + "\"";
+  std::string text = "\"";
+  text += EscapeControlCharacters(Cp1252ToUtf8(cp1252));
+  text += '"';
+  return text;
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -31,8 +36,13 @@ std::string Attributes(const AttributeFields& a) {
 }
 
 std::string Transform(const PlacementTransform& t) {
-  return "[" + FormatReal(t.xx) + " " + FormatReal(t.xy) + " " + FormatReal(t.yx) + " " +
-         FormatReal(t.yy) + " " + FormatReal(t.tx) + " " + FormatReal(t.ty) + "]";
+  std::string text = "[";
+  for (double value : {t.xx, t.xy, t.yx, t.yy, t.tx, t.ty}) {
+    if (text.size() > 1) text += ' ';
+    text += FormatReal(value);
+  }
+  text += ']';
+  return text;
 }
 
 std::string PointKindName(uint16_t kind) {
@@ -49,7 +59,8 @@ std::string PointKindName(uint16_t kind) {
 }
 
 std::string DescribeRecord(const KrdRecordView& r) {
-  std::string at = "@" + std::to_string(r.offset) + " ";
+  std::string at = "@";
+  at += std::to_string(r.offset) + " ";
   // Point kinds 2 and 3 share their numbers with group headers and
   // references; the length tells them apart.
   if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
@@ -135,9 +146,13 @@ class ListingWriter final : public KrdVisitor {
   }
   void LineTypeCount(int16_t count) override { write_("line types: " + std::to_string(count) + "\n"); }
   void LineType(const KrdLineType& t) override {
-    std::string line = "  " + std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) +
-                       " (" + std::to_string(t.constantOne) + ") lengths";
-    for (int16_t length : t.lengths) line += " " + std::to_string(length);
+    std::string line = "  ";
+    line += std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) + " (" +
+            std::to_string(t.constantOne) + ") lengths";
+    for (int16_t length : t.lengths) {
+      line += ' ';
+      line += std::to_string(length);
+    }
     write_(line + "\n");
   }
   void LayerCounts(int16_t count, int16_t constant) override {

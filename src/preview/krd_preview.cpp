@@ -361,6 +361,10 @@ bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
 // Draws the records of the list being read, up to its end record.
 bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
   for (;;) {
+    if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed)) {
+      report_.error = kPreviewStopped;
+      return false;
+    }
     KrdRecordView record;
     if (!walker.Next(record)) return false;
     switch (record.kind) {
@@ -639,7 +643,7 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
   }
   DrawContext top;
   if (!DrawList(walker, top)) {
-    FileFault(walker, source);
+    if (report_.error != kPreviewStopped) FileFault(walker, source);
     return report_;
   }
   if (!canvas_.EndPage()) {
