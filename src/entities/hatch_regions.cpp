@@ -78,7 +78,8 @@ void NestLoops(const HatchLoops& loops, std::vector<int32_t>& depth, std::vector
   const std::size_t count = loops.Count();
   depth.assign(count, 0);
   parent.assign(count, -1);
-  if (count < 2 || count > kMaxNestedLoops) return;
+  const double work = static_cast<double>(count) * static_cast<double>(loops.points.size());
+  if (count < 2 || count > kMaxNestedLoops || work > kMaxNestingWork) return;
   std::vector<Box> boxes(count);
   for (std::size_t i = 0; i < count; ++i) boxes[i] = BoxOf(loops, i);
   // Loop j encloses loop i. Of two loops with the same box the earlier

@@ -15,9 +15,12 @@
 
 namespace dxfkrd {
 
-// With more loops than this no loop counts as enclosed by another (the
-// nesting test compares every pair of loops).
+// With more loops than kMaxNestedLoops, or when the loops times their
+// points exceed kMaxNestingWork, no loop counts as enclosed by another (the
+// nesting test compares every pair of loops, and joining the holes walks
+// the outline once for each).
 inline constexpr std::size_t kMaxNestedLoops = 1000;
+inline constexpr double kMaxNestingWork = 5.0e7;
 // A pattern is drawn as the outline of its boundary when one of its line
 // families has more than kMaxPatternLines lines across the hatch (so fine
 // that it would print as an even tone), when its lines would give more
