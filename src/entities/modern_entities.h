@@ -23,7 +23,7 @@ void ConvertSpline(ConversionState& cs);
 void ConvertDimension(ConversionState& cs);
 // LEADER: a path along its vertices with its arrowhead.
 void ConvertLeader(ConversionState& cs);
-// ACAD_PROXY_ENTITY: its proxy graphics' lines, circles and arcs.
+// ACAD_PROXY_ENTITY: its proxy graphics' lines, circles, arcs and texts.
 void ConvertProxyEntity(ConversionState& cs);
 // HATCH: a solid fill as filled outlines with their holes open, a pattern as
 // its lines clipped to the boundary (hatch.cpp).

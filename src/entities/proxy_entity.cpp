@@ -4,21 +4,26 @@
 // after it hold them in hexadecimal). The graphics are a list of commands,
 // each with its size and type: lines through points (open or closed, filled
 // when the fill attribute is on), circles and circular arcs in any plane,
-// projected onto the drawing's plane, as chords within 0.01 mm on the page;
+// projected onto the drawing's plane, as chords within 0.01 mm on the page,
+// and texts (in the drawing's character set, or UTF-16) in the standard font;
 // a colour command sets the colour of what follows, the fill command fills
 // the next closed outline, a matrix command places what follows until it is
-// taken back. Texts, meshes and the other commands
-// are passed over. A proxy without graphics, or none that draw, is read over
-// and counted; a command that runs past the end of the graphics ends them.
+// taken back. Meshes and the other commands are passed over. A proxy
+// without graphics, or none that draw, is read over and counted; a command
+// that runs past the end of the graphics ends them.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "entities/entity_converters.h"
 #include "entities/modern_curves.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
+#include "entities/modern_text.h"
+#include "krd/placement_transform.h"
 #include "reader/entity_reading.h"
 
 namespace dxfkrd {
@@ -41,12 +46,16 @@ enum Command : uint32_t {
   kCircularArc = 4,
   kPolyline = 6,
   kPolygon = 7,
+  kText = 10,
+  kText2 = 11,
   kColour = 14,
   kFill = 20,
   kPushMatrix = 29,
   kPushMatrix2 = 30,
   kPopMatrix = 31,
   kPolylineWithNormals = 32,
+  kUnicodeText = 36,
+  kUnicodeText2 = 38,
 };
 
 // The value of a hexadecimal digit, or -1.
@@ -62,7 +71,7 @@ int HexDigit(char c) {
 class ByteReader {
  public:
   ByteReader(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t end)
-      : bytes_(bytes), at_(at), end_(end) {}
+      : bytes_(bytes), begin_(at), at_(at), end_(end) {}
   bool ok() const { return ok_; }
   uint32_t U32() {
     if (!Room(4)) return 0;
@@ -82,13 +91,70 @@ class ByteReader {
     return v;
   }
   std::size_t Left() const { return end_ - at_; }
+  // A text of bytes up to a NUL, the reader then at the next multiple of 4
+  // from the command's start.
+  std::string Narrow() {
+    std::string text;
+    while (ok_ && at_ < end_ && bytes_[at_] != 0) text.push_back(static_cast<char>(bytes_[at_++]));
+    if (at_ >= end_) ok_ = false;
+    ++at_;
+    Align();
+    return text;
+  }
+  // A text of UTF-16 units up to a 0 unit, as UTF-8, the reader then at the
+  // next multiple of 4.
+  std::string Wide() {
+    std::string text;
+    for (;;) {
+      if (!Room(2)) return text;
+      uint32_t unit = bytes_[at_] | (static_cast<uint32_t>(bytes_[at_ + 1]) << 8);
+      at_ += 2;
+      if (unit == 0) break;
+      if (unit >= 0xD800 && unit < 0xDC00 && end_ - at_ >= 2) {
+        const uint32_t low = bytes_[at_] | (static_cast<uint32_t>(bytes_[at_ + 1]) << 8);
+        if (low >= 0xDC00 && low < 0xE000) {
+          at_ += 2;
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+      }
+      AppendUtf8(text, unit);
+    }
+    Align();
+    return text;
+  }
 
  private:
+  static void AppendUtf8(std::string& text, uint32_t c) {
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  void Align() {
+    const std::size_t over = (at_ - begin_) % 4;
+    if (over != 0) at_ += 4 - over;
+    if (at_ > end_) {
+      at_ = end_;
+      ok_ = false;
+    }
+  }
   bool Room(std::size_t n) {
     if (!ok_ || end_ - at_ < n) ok_ = false;
     return ok_;
   }
   const std::vector<uint8_t>& bytes_;
+  std::size_t begin_;
   std::size_t at_;
   std::size_t end_;
   bool ok_ = true;
@@ -149,6 +215,57 @@ void AppendArc(const GraphicsState& state, const Vector3& centre, double radius,
                      centre.z + p.x * u.z + p.y * v.z};
     out.push_back(Place(state, at));
   }
+}
+
+// A text command (TEXT, TEXT2 and their Unicode forms) as a text element in
+// the standard font: its start point, direction and height placed as the
+// graphics are; its plane's normal plays no part. False when the command's
+// numbers run past its end.
+bool WriteProxyText(ConversionState& cs, const AttributeFields& fields, const GraphicsState& state, uint32_t command,
+                    ByteReader& in) {
+  const Vector3 start = ReadVector(in);
+  ReadVector(in);  // the normal
+  const Vector3 direction = ReadVector(in);
+  const bool unicode = command == kUnicodeText || command == kUnicodeText2;
+  double height = 0.0;
+  double widthFactor = 1.0;
+  std::string text;
+  if (command == kText || command == kUnicodeText) {
+    height = in.F64();
+    widthFactor = in.F64();
+    in.F64();  // oblique angle
+    text = unicode ? in.Wide() : in.Narrow();
+  } else {
+    text = unicode ? in.Wide() : in.Narrow();
+    in.U32();  // the text's length and its raw flag
+    in.U32();
+    height = in.F64();
+    widthFactor = in.F64();
+  }
+  if (!in.ok() || !(height > 0.0)) return false;
+  if (!(widthFactor > 0.0)) widthFactor = 1.0;
+  // The direction, and the size, as the placement turns and scales them.
+  const ModernPoint origin = Place(state, {0.0, 0.0, 0.0});
+  const ModernPoint along = Place(state, direction);
+  const double dx = along.x - origin.x;
+  const double dy = along.y - origin.y;
+  const double directionLength = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                           direction.z * direction.z);
+  const double scale = directionLength > 0.0 ? std::hypot(dx, dy) / directionLength : 1.0;
+  const double rotation = dx == 0.0 && dy == 0.0 ? 0.0 : std::atan2(dy, dx);
+  const ModernPoint at = Place(state, start);
+  const double pageHeight = height * (scale > 0.0 ? scale : 1.0) * cs.unitScale;
+  TextRecord& record = cs.textRecord;
+  const std::size_t n = TranslateModernText(unicode ? TextEncoding::kUtf8 : cs.modern.encoding, text.c_str(),
+                                            record.text.data(), kMaxRecordText + 1);
+  if (n == 0 || !std::isfinite(pageHeight)) return false;
+  PlacementTransform& t = cs.textFormatRecord.placement;
+  resetTransform(t);
+  scaleTransform(t, pageHeight * cs.fontWidthFactor * widthFactor, pageHeight);
+  rotateTransform(t, rotation);
+  translateTransform(t, PageX(cs, at.x), PageY(cs, at.y));
+  WriteStandardFontText(cs, fields, n);
+  return true;
 }
 
 }  // namespace
@@ -236,6 +353,12 @@ void ConvertProxyEntity(ConversionState& cs) {
         closed = command == kPolygon;
         break;
       }
+      case kText:
+      case kText2:
+      case kUnicodeText:
+      case kUnicodeText2:
+        if (WriteProxyText(cs, fields, state, command, in)) wrote = true;
+        continue;
       case kColour: {
         const int32_t colour = static_cast<int32_t>(in.U32());
         if (!in.ok()) continue;
