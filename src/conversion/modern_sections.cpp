@@ -204,32 +204,45 @@ void ReadOverLayoutBlock(ConversionState& cs) {
   if (cs.keywordIndex == kKeyEndblk) SkipToNextEntity(cs);
 }
 
+void BeginSpaceEntities(ConversionState& cs) {
+  cs.modern.inEntities = true;
+  cs.modern.modelWritten = false;
+}
+
+uint64_t BeginSpaceEntity(ConversionState& cs) {
+  BeginModernEntity(cs.modern);
+  return cs.krdBytesWritten + cs.output.count;
+}
+
+void EndSpaceEntity(ConversionState& cs, uint64_t before, PaperSpaceTally& tally) {
+  const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
+  if (cs.modern.paperSpace) {
+    ++tally.paperEntities;
+    if (cs.outputFile == cs.modern.paperFile) tally.paperBytes += written;
+  } else if (written != 0) {
+    cs.modern.modelWritten = true;
+  }
+  cs.outputFile = cs.targetFile;
+}
+
 void ConvertModelSpaceEntities(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   ReadGroup(cs);
   LookupKeyword(cs);
-  cs.modern.inEntities = true;
-  cs.modern.modelWritten = false;
-  uint64_t paperBytes = 0;
-  int32_t paperEntities = 0;
+  BeginSpaceEntities(cs);
+  PaperSpaceTally tally;
   while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
-    BeginModernEntity(cs.modern);
-    const uint64_t before = cs.krdBytesWritten + cs.output.count;
+    const uint64_t before = BeginSpaceEntity(cs);
     ConvertEntity(cs);
-    const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
-    if (cs.modern.paperSpace) {
-      ++paperEntities;
-      if (cs.outputFile == cs.modern.paperFile) paperBytes += written;
-    } else if (written != 0) {
-      cs.modern.modelWritten = true;
-    }
-    cs.outputFile = cs.targetFile;
+    EndSpaceEntity(cs, before, tally);
   }
   cs.modern.inEntities = false;
-  FinishPaperSpace(cs, paperEntities, paperBytes);
+  FinishPaperSpace(cs, tally);
 }
 
-void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes) {
+void FinishPaperSpace(ConversionState& cs, const PaperSpaceTally& tally) {
+  const int32_t paperEntities = tally.paperEntities;
+  const uint64_t paperBytes = tally.paperBytes;
   FlushRecords(cs);
   const bool converted = cs.conversionStatus == 0 && !cs.modern.modelWritten && paperBytes != 0;
   if (cs.modern.paperFile != kNoFile) {
