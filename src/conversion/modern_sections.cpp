@@ -27,6 +27,8 @@ constexpr int16_t kReleaseCode = 1;
 constexpr int16_t kCodePageCode = 3;
 constexpr int16_t kDashLengthCode = 49;
 constexpr int16_t kUnitCode = 70;
+constexpr int16_t kArrowSizeCode = 40;
+constexpr double kDefaultArrowSize = 0.18;
 
 // The units that $INSUNITS names, by number, in millimetres.
 struct DrawingUnit {
@@ -86,7 +88,7 @@ struct EntityKind {
 };
 constexpr EntityKind kModernKinds[] = {
     {"LWPOLYLINE", ConvertLwpolyline}, {"MTEXT", ConvertMtext}, {"ELLIPSE", ConvertEllipse},
-    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},
+    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},          {"LEADER", ConvertLeader},
 };
 
 }  // namespace
@@ -94,6 +96,7 @@ constexpr EntityKind kModernKinds[] = {
 void ResetModernDrawing(ConversionState& cs) {
   cs.modern.encoding = TextEncoding::kWindows1252;
   cs.modern.release = 0;
+  cs.modern.arrowSize = kDefaultArrowSize;
   cs.modern.paperSpace = false;
   cs.modern.inEntities = false;
 }
@@ -124,7 +127,7 @@ void SkipStrayGroups(ConversionState& cs) {
 
 void ReadModernHeader(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  enum class Variable { kOther, kRelease, kCodePage, kUnits };
+  enum class Variable { kOther, kRelease, kCodePage, kUnits, kArrowSize };
   int unit = 0;
   Variable variable = Variable::kOther;
   std::array<char, kLineBufferSize> release{};
@@ -137,11 +140,15 @@ void ReadModernHeader(ConversionState& cs) {
       variable = std::strcmp(cs.groupValue.data(), "$ACADVER") == 0      ? Variable::kRelease
                  : std::strcmp(cs.groupValue.data(), "$DWGCODEPAGE") == 0 ? Variable::kCodePage
                  : std::strcmp(cs.groupValue.data(), "$INSUNITS") == 0    ? Variable::kUnits
+                 : std::strcmp(cs.groupValue.data(), "$DIMASZ") == 0      ? Variable::kArrowSize
                                                                           : Variable::kOther;
     } else if (variable == Variable::kRelease && cs.groupCode == kReleaseCode) {
       KeepValue(cs, release);
     } else if (variable == Variable::kCodePage && cs.groupCode == kCodePageCode) {
       KeepValue(cs, codePage);
+    } else if (variable == Variable::kArrowSize && cs.groupCode == kArrowSizeCode) {
+      ParseRealValue(cs);
+      cs.modern.arrowSize = cs.realValue;
     } else if (variable == Variable::kUnits && cs.groupCode == kUnitCode) {
       ParseIntValue(cs);
       unit = cs.intValue;

@@ -77,6 +77,7 @@ constexpr ReadingRules kClassicRules = [] {
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
   r.polyline = ConvertPolyline;
+  r.dimension = ReadOverEntity;
   return r;
 }();
 
@@ -101,6 +102,7 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
   r.polyline = ConvertLaterPolyline;
+  r.dimension = ConvertDimension;
   r.objectPlane = ObjectPlaneOnPage;
   r.explicitByLayer = true;
   r.colourOfNumber = PaletteColour;

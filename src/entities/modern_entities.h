@@ -23,6 +23,13 @@ void ConvertSpline(ConversionState& cs);
 // (modern_polyline.cpp).
 void ConvertLaterPolyline(ConversionState& cs);
 
+// DIMENSION: a reference to its anonymous block at the origin, with its
+// extrusion (dimension_leader.cpp).
+void ConvertDimension(ConversionState& cs);
+
+// LEADER: a path along its vertices, with its arrowhead.
+void ConvertLeader(ConversionState& cs);
+
 // HATCH: a filled outline per boundary path.
 void ConvertHatch(ConversionState& cs);
 
