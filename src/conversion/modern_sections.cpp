@@ -97,6 +97,7 @@ void ResetModernDrawing(ConversionState& cs) {
   cs.modern.encoding = TextEncoding::kWindows1252;
   cs.modern.release = 0;
   cs.modern.arrowSize = kDefaultArrowSize;
+  cs.modern.paletteEntries.fill(0);
   cs.modern.paperSpace = false;
   cs.modern.inEntities = false;
 }

@@ -62,7 +62,9 @@ const char* LaterAttributeText(ConversionState& cs, const char* dxf) {
   return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf, &cs.readOver.unmappedCharacters);
 }
 
+// A drawing in code page 1252 has its names in it already.
 const char* LaterNameText(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) {
+  if (cs.modern.encoding == TextEncoding::kWindows1252) return dxf;
   return Cp1252NameOf(cs.modern.encoding, dxf, buffer, size);
 }
 
