@@ -18,12 +18,15 @@ set(DXFKRD_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completi
   "Where the bash completion goes, relative to the prefix")
 
 install(TARGETS dxfkrd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+# The preview module, which dxfkrd opens from <bindir>/../<libdir>/dxfkrd.
+install(TARGETS dxfkrd_preview_module LIBRARY DESTINATION ${DXFKRD_PREVIEW_MODULE_DIR} COMPONENT cli)
 install(FILES ${DXFKRD_MAN_DIR}/dxfkrd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 install(FILES ${DXFKRD_COMPLETION_DIR}/bash/dxfkrd DESTINATION ${DXFKRD_BASH_COMPLETION_DIR} COMPONENT cli)
 install(FILES ${DXFKRD_COMPLETION_DIR}/zsh/_dxfkrd DESTINATION ${DXFKRD_ZSH_COMPLETION_DIR} COMPONENT cli)
-# The licence under the name that Debian's packages give it.
+# The licence (MIT, COPYING) in the machine-readable form and under the
+# name that Debian's packages give it.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DXFKRD_DOC_DIR} COMPONENT cli)
-install(FILES ${PROJECT_SOURCE_DIR}/COPYING DESTINATION ${DXFKRD_DOC_DIR} RENAME copyright COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright DESTINATION ${DXFKRD_DOC_DIR} COMPONENT cli)
 
 if(TARGET dxfkrd-gui)
   install(TARGETS dxfkrd-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
@@ -35,6 +38,6 @@ if(TARGET dxfkrd-gui)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/dxfkrd.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
   # Each Debian package carries its own copyright file.
-  install(FILES ${PROJECT_SOURCE_DIR}/COPYING
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dxfkrd-gui RENAME copyright COMPONENT gui)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dxfkrd-gui COMPONENT gui)
 endif()

@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_preview.h"
+#include "cli/cli_process.h"
 
 namespace dxfkrd::cli {
 
@@ -30,14 +31,22 @@ PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
 
 int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
                        const PreviewFileOptions& options, Terminal& terminal) {
-  PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
+  const PreviewModuleFunctions* preview = LoadPreviewModule(terminal);
+  if (preview == nullptr) return kExitFailed;
+  // The picture is drawn into a temporary file: a signal stops the drawing,
+  // and the file goes before the program ends.
+  StopPoint stopPoint;
+  PreviewFileOptions stoppable = options;
+  stoppable.draw.stop = &StopFlag();
+  PreviewReport report = preview->writeFile(krdPath, outputPath, stoppable);
+  if (StopFlag().load()) return kExitFailed;
   std::string prefix = std::string(kProgramName) + ": ";
   // Paths, block names and the texts of errors come from outside: no
   // control character of theirs reaches the terminal.
   const std::string path = EscapeControlCharacters(krdPath);
   if (report.ok) {
     std::string warnings;
-    for (const std::string& line : PreviewWarnings(report)) {
+    for (const std::string& line : preview->warnings(report)) {
       warnings += prefix + "warning: " + path + ": " + EscapeControlCharacters(line) + "\n";
     }
     if (!warnings.empty()) terminal.Err(warnings);
@@ -70,7 +79,10 @@ int RunPreview(const std::vector<std::string>& args) {
   if (output.empty()) return UsageError("preview", "missing -o OUT");
 
   PreviewFileOptions options;
-  if (!PreviewFormatOf(output, options.format)) {
+  Terminal moduleTerminal;
+  const PreviewModuleFunctions* preview = LoadPreviewModule(moduleTerminal);
+  if (preview == nullptr) return kExitFailed;
+  if (!preview->formatOf(output, options.format)) {
     return UsageError("preview", "cannot tell the format of " + output + ": name it *.pdf, *.svg or *.png");
   }
   bool sizeGiven = !dpiText.empty() || !widthText.empty();

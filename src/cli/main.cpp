@@ -17,6 +17,7 @@ namespace {
 const Command kCommands[] = {
     {"convert", RunConvert, kConvertUsage},
     {"convert-dir", RunConvertDir, kConvertDirUsage},
+    {"check", RunCheck, kCheckUsage},
     {"settings", RunSettings, kSettingsUsage},
     {"info", RunInfo, kInfoUsage},
     {"dump", RunDump, kDumpUsage},
@@ -63,6 +64,6 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dxfkrd::cli::StartSignalWatch();
+  if (!dxfkrd::cli::StartSignalWatch()) return dxfkrd::cli::kExitFailed;
   return dxfkrd::cli::FinishCommand(RunCommandLine(argc, argv));
 }

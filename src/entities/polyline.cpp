@@ -4,8 +4,8 @@
 // split into elements of at most 2000 segments. A polygon mesh becomes one
 // path per row of vertices and, from the second row on, the segments that
 // join each row to the row before; two rows are kept in the mesh row store.
-// Other polylines (3-D polylines, polyface meshes) are read to their end and
-// produce nothing.
+// Other polylines (3-D polylines, polyface meshes) are read to their end,
+// produce nothing and are counted as read over.
 #include "entities/entity_converters.h"
 #include "entities/polyline_segment.h"
 #include "krd/krd_writer.h"
@@ -194,7 +194,10 @@ void ConvertPolyline(ConversionState& cs) {
   } else if (columns >= 1 && columns <= kMaxMeshColumns) {
     ConvertMesh(cs, attributes, columns);
   } else {
+    // A 3-D polyline or polyface mesh gives nothing here: named on the
+    // read-over line.
     DiscardVertices(cs);
+    CountReadOverKind(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

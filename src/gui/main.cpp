@@ -7,37 +7,18 @@
 // dxfkrd-gui [--settings FILE] [DIRECTORY]
 // dxfkrd-gui --show-dialog NAME [ARGUMENT] [--settings FILE] [--screenshot FILE]
 //
-// PARAM1 edits the settings file (the shared one, or FILE) and saves it
-// when the dialog ends with OK; a box prints the code of the button
-// pressed; FILESELECT [DIRECTORY] picks an existing DXF file and prints its
-// path; FILEINFO and FILEINFOEXTRA show the information about the file
-// ARGUMENT.
+// The dialogs shown on their own are in dialog_showing.h.
 #include <QApplication>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
-#include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "base/cp1252.h"
-#include "base/path_operations.h"
-#include "driver/file_info.h"
+#include "gui/dialog_showing.h"
 #include "help/help_texts.h"
 #include "platform/platform.h"
-#include "platform/qt_bridge.h"
-#include "settings/settings_file.h"
-#include "window/about_box.h"
 #include "window/directory_listing.h"
-#include "window/file_info_box.h"
-#include "window/file_selection.h"
 #include "window/main_window.h"
-#include "window/message_boxes.h"
-#include "window/parameter_dialog.h"
 
 namespace {
 
@@ -45,10 +26,6 @@ using namespace dxfkrd;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
-constexpr int kScreenshotPollMs = 20;
-constexpr int kCaptionPadding = 8;
-constexpr char kCaptionColour[] = "#2f4f7f";
-constexpr char kFrameColour[] = "#2f4f7f";
 
 struct Options {
   std::string directory;
@@ -60,34 +37,40 @@ struct Options {
 
 void PrintUsage(FILE* out) { std::fputs(kDxfkrdGuiUsage, out); }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// What is wrong with an argument, as the usage error names it ("unknown
+// option '--fast'"); empty when the arguments are good.
+std::string ParseOptions(int argc, char** argv, Options& options) {
   std::string operand;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
-    if (arg == "--show-dialog" && hasValue) {
+    bool takesValue = arg == "--show-dialog" || arg == "--settings" || arg == "--screenshot";
+    if (takesValue && !hasValue) return "option '" + arg + "' needs a value";
+    if (arg == "--show-dialog") {
       options.dialog = argv[++i];
-    } else if (arg == "--settings" && hasValue) {
+    } else if (arg == "--settings") {
       options.settingsFile = argv[++i];
-    } else if (arg == "--screenshot" && hasValue) {
+    } else if (arg == "--screenshot") {
       options.screenshot = argv[++i];
     } else if (arg == "--") {
-      if (i + 2 < argc || !operand.empty()) return false;
-      if (i + 1 < argc) operand = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && operand.empty()) {
+      if (i + 1 < argc && operand.empty()) operand = argv[++i];
+      if (i + 1 < argc) return "too many operands ('" + std::string(argv[i + 1]) + "')";
+    } else if (!arg.empty() && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else if (operand.empty()) {
       operand = arg;
     } else {
-      return false;
+      return "too many operands ('" + arg + "')";
     }
   }
   // The operand is the main window's start directory, or the argument of
   // the dialog shown on its own.
   if (options.dialog.empty()) {
     options.directory = operand;
-    return options.screenshot.empty();
+    return options.screenshot.empty() ? "" : "--screenshot goes with --show-dialog";
   }
   options.argument = operand;
-  return true;
+  return "";
 }
 
 int RunMainWindow(const Options& options) {
@@ -98,117 +81,6 @@ int RunMainWindow(const Options& options) {
   return RunProgram(start);
 }
 
-// The dialog's picture under a caption bar with its title, as a window
-// manager would draw it (a picture of the window alone has none).
-QImage WithCaption(QWidget* dialog) {
-  QPixmap content = dialog->grab();
-  qreal ratio = content.devicePixelRatio();
-  QFont font = dialog->font();
-  int bar = QFontMetrics(font).height() + kCaptionPadding;
-  QSize size(dialog->width(), dialog->height() + bar);
-  QImage image(size * ratio, QImage::Format_ARGB32);
-  image.setDevicePixelRatio(ratio);
-  image.fill(QColor(kFrameColour));
-  QPainter painter(&image);
-  painter.fillRect(QRect(0, 0, size.width(), bar), QColor(kCaptionColour));
-  painter.setPen(Qt::white);
-  painter.setFont(font);
-  painter.drawText(QRect(kCaptionPadding, 0, size.width() - 2 * kCaptionPadding, bar),
-                   Qt::AlignVCenter | Qt::AlignLeft, dialog->windowTitle());
-  painter.drawPixmap(0, bar, content);
-  return image;
-}
-
-// Saves a picture of the first dialog that is shown, then ends it.
-void TakeScreenshotWhenShown(const std::string& file) {
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, file] {
-    QWidget* dialog = platform::ActiveDialogWidget();
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    timer->stop();
-    if (!WithCaption(dialog).save(QString::fromStdString(file), "PNG")) {
-      std::fprintf(stderr, "dxfkrd-gui: cannot write %s\n", file.c_str());
-    }
-    platform::EndDialogWidget(dialog, 0);
-  });
-  timer->start(kScreenshotPollMs);
-}
-
-int ShowParameterDialog(const Options& options) {
-  std::string path = options.settingsFile.empty() ? SettingsFilePath() : options.settingsFile;
-  MessageBoxFileMessages messages(nullptr);
-  ParameterDialog dialog;
-  if (path.empty() || LoadSettings(path, dialog.workingSettings, messages) == 0) {
-    ResetSettings(dialog.workingSettings);
-  }
-  if (EditParameters(nullptr, dialog) != 1) return 0;
-  if (path.empty()) return kExitFailure;
-  if (options.settingsFile.empty() && !CreateSettingsDirectory(path)) {
-    ShowFileMessage(nullptr, path, kFileCannotBeCreated);
-    return kExitFailure;
-  }
-  return SaveSettings(path, dialog.workingSettings, messages) == 1 ? 0 : kExitFailure;
-}
-
-// A sample message for each box.
-struct SampleBox {
-  const char* name;
-  AlertBox box;
-  bool tall;
-};
-
-const SampleBox kSampleBoxes[] = {
-    {"ALERTBOX1", {"The file\nPLAN.DXF\nis faulty\nor\nnot enough memory.", kButtonCancel, 0, 0, 1}, true},
-    {"ALERTBOX2", {"Error writing to file\nPLAN.KRD\n\nDiskette/harddisk full?", kButtonRetry, kButtonCancel, 0, 2}, true},
-    {"ALERTBOX3", {"The file\nPLAN.KRD\nalready exists.\n\nReplace it?", kButtonYes, kButtonNo, kButtonCancel, 1}, true},
-    {"ALERTBOX4", {"\nIncorrect input.", kButtonCancel, 0, 0, 1}, false},
-    {"ALERTBOX5", {"\nContinue conversion\nwith next file?", kButtonYes, kButtonNo, 0, 1}, false},
-    {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
-};
-
-// Picks an existing DXF file in directory (default: the working
-// directory) and prints its path.
-int ShowFileSelection(const Options& options) {
-  FileSelection record;
-  std::string directory = options.argument;
-  if (directory.empty()) directory = std::filesystem::current_path().string();
-  if (directory.back() != '/') directory += '/';
-  record.directory = directory;
-  record.path = directory + "*.dxf";
-  if (SelectFile(nullptr, "Select DXF file", record, "*.DXF", kSelectExistingFile) != 1) return kExitFailure;
-  std::printf("%s\n", record.path.c_str());
-  return 0;
-}
-
-// The information box of one file, in the template the name asks for.
-int ShowFileInformation(const Options& options) {
-  FileInfo info;
-  if (ReadFileInfo(options.argument, info) != FileInfoRead::kRead) {
-    ShowFileMessage(nullptr, options.argument, kFileDoesNotExist);
-    return kExitFailure;
-  }
-  FileInfoBox box;
-  box.name = Utf8ToCp1252(FileNamePart(options.argument, PathCase::kKeep));
-  box.length = FileLengthText(info.size);
-  box.date = FormatFileTime(info.modified, kFileDateTemplate);
-  box.time = FormatFileTime(info.modified, kFileTimeTemplate);
-  box.kind = options.dialog == "FILEINFO" ? FileInfoKind::kPlain : info.kind;
-  box.header = info.header;
-  int result = platform::RunDialog(nullptr, options.dialog, [&box](platform::Dialog& dialog,
-                                                                   const platform::DialogMessage& message) {
-    return FILEINFOMANAGE(dialog, message, box);
-  });
-  return result == platform::kDialogNotCreated ? kExitFailure : 0;
-}
-
-int ShowSampleBox(const SampleBox& sample) {
-  const AlertBox& b = sample.box;
-  int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
-                         : ShowAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton);
-  std::printf("%d\n", code);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,27 +89,22 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs("dxfkrd-gui: unknown option or too many operands\n"
-               "Try 'dxfkrd-gui --help' for more information.\n",
-               stderr);
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+    std::printf("dxfkrd-gui %s\n", DXFKRD_VERSION);
+    return 0;
+  }
+  if (std::string error = ParseOptions(argc, argv, options); !error.empty()) {
+    std::fprintf(stderr, "dxfkrd-gui: %s\nTry 'dxfkrd-gui --help' for more information.\n",
+                 EscapeControlCharacters(error).c_str());
     return kExitUsage;
   }
   QApplication application(argc, argv);
   if (!platform::InitialisePlatform()) return kExitFailure;
   if (options.dialog.empty()) return RunMainWindow(options);
-  if (!options.screenshot.empty()) TakeScreenshotWhenShown(options.screenshot);
-
-  if (options.dialog == "PARAM1") return ShowParameterDialog(options);
-  if (options.dialog == "FILESELECT") return ShowFileSelection(options);
-  if (options.dialog == "FILEINFO" || options.dialog == "FILEINFOEXTRA") return ShowFileInformation(options);
-  if (options.dialog == "ABOUTBOX") {
-    std::printf("%d\n", ShowAboutBox(nullptr));
-    return 0;
-  }
-  for (const SampleBox& sample : kSampleBoxes) {
-    if (options.dialog == sample.name) return ShowSampleBox(sample);
-  }
-  std::fprintf(stderr, "dxfkrd-gui: no dialog named %s\n", options.dialog.c_str());
-  return kExitUsage;
+  DialogShowing showing;
+  showing.dialog = options.dialog;
+  showing.argument = options.argument;
+  showing.settingsFile = options.settingsFile;
+  showing.screenshot = options.screenshot;
+  return ShowDialogOnItsOwn(showing);
 }

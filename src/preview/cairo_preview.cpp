@@ -23,9 +23,11 @@
 #include <numbers>
 #include <span>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 
 #include "base/file_layer.h"
+#include "base/file_problem.h"
 
 namespace dxfkrd {
 
@@ -42,6 +44,19 @@ constexpr double kFallbackCapHeight = 0.72;
 constexpr char kStandInFont[] = "sans-serif";
 // Glyphs larger than this (pixels a side, roughly) are filled as outlines.
 constexpr double kMaxGlyphBitmapPixels = 256.0;
+// Largest font scale (surface units to the em, along any direction) that
+// cairo is asked for. FreeType refuses 65536 pixels to the em and more, and
+// cairo then fails the whole drawing (and, in cairo 1.16, loses the scaled
+// font's glyph table); this limit also keeps the font's shape matrix within
+// FreeType's 16.16 numbers. It is larger than any page or picture: glyphs
+// beyond it are traced at kOutlineEmUnits to the em and the outlines mapped
+// onto the page.
+constexpr double kMaxFontUnits = 16384.0;
+constexpr double kOutlineEmUnits = 4096.0;
+// cairo keeps coordinates in 24.8 fixed point (about 8.4 million surface
+// units either way of the origin); a text of such glyphs whose box reaches
+// further than this is left out, as its outlines would wrap around.
+constexpr double kMaxSurfaceReach = 4194304.0;
 // What lies further than this outside the page is not handed to cairo
 // (mm, beyond the reach of the line width and its joins).
 constexpr double kCullMarginMm = 1.0;
@@ -289,6 +304,15 @@ class CairoCanvas : public PreviewCanvas {
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
   void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
+  // How far from the origin of the picture (not the band's, so that all
+  // bands agree) the corners of the text's box (glyph space, cap height 1)
+  // land, in surface units.
+  double SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const;
+  // Fills the outlines of a text whose glyphs are too large for cairo's
+  // fonts (see kMaxFontUnits), or leaves the text out when its box reaches
+  // beyond kMaxSurfaceReach; the font size and colour are set, toSurface
+  // maps the text's user space onto the surface.
+  void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
   void Flush();
   bool Fail(const std::string& what) {
     error_ = what;
@@ -482,28 +506,75 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
 }
 
 void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
-  if (OffPage(TextBox(utf8.size()).Mapped(placement), kCullMarginMm)) return;
+  const PlaneBox textBox = TextBox(utf8.size());
+  if (OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
   Flush();
   // Glyphs are drawn with y down; the placement's glyph space has y up.
   PlacementTransform flip;
   flip.yy = -1.0;
   PlacementTransform upright = ComposeTransforms(flip, placement);
   if (!UsePlacement(upright)) return;
+  cairo_matrix_t toSurface;
+  cairo_get_matrix(cr_, &toSurface);
   SetColour(cr_, colour);
   cairo_set_font_size(cr_, 1.0 / capHeight_);
-  cairo_move_to(cr_, 0.0, 0.0);
   std::string text(utf8);
+  // The font's scale is toSurface over the cap height; its Frobenius norm
+  // bounds its stretch in every direction.
+  const double fontUnits = std::hypot(toSurface.xx, toSurface.yx, std::hypot(toSurface.xy, toSurface.yy)) / capHeight_;
+  if (!(fontUnits <= kMaxFontUnits)) {
+    FillTracedText(text, toSurface, textBox);
+    return;
+  }
+  cairo_move_to(cr_, 0.0, 0.0);
   // On a picture, large glyphs are filled as outlines: cairo would render
   // each into a bitmap of its size first.
-  cairo_matrix_t toDevice;
-  cairo_get_matrix(cr_, &toDevice);
-  double glyphPixels = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx)) / capHeight_;
+  double glyphPixels = std::sqrt(std::fabs(toSurface.xx * toSurface.yy - toSurface.xy * toSurface.yx)) / capHeight_;
   if (options_.format == PreviewFormat::kPng && !(glyphPixels <= kMaxGlyphBitmapPixels)) {
     cairo_text_path(cr_, text.c_str());
     cairo_fill(cr_);
   } else {
     cairo_show_text(cr_, text.c_str());
   }
+  cairo_new_path(cr_);
+}
+
+double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const {
+  double reach = 0.0;
+  // The box is in the placement's glyph space (y up); cairo's user space
+  // has y down.
+  for (double x : {textBox.left, textBox.right}) {
+    for (double y : {-textBox.bottom, -textBox.top}) {
+      double sx = x, sy = y;
+      cairo_matrix_transform_point(&toSurface, &sx, &sy);
+      reach = std::max({reach, std::fabs(sx), std::fabs(sy + band_.top)});
+    }
+  }
+  return reach;
+}
+
+void CairoCanvas::FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox) {
+  if (!(SurfaceReach(toSurface, textBox) <= kMaxSurfaceReach)) return;
+  // The outlines are traced in user space scaled evenly, at kOutlineEmUnits
+  // to the em or smaller for a long text, so that they stay well inside
+  // cairo's coordinates; they are kept in user space, where they are the
+  // same at any scale (hinting is off), and filled through toSurface.
+  const double extent = std::max({std::fabs(textBox.left), std::fabs(textBox.right), std::fabs(textBox.bottom),
+                                  std::fabs(textBox.top), 1.0});
+  const double traceScale = std::min(kOutlineEmUnits * capHeight_, kMaxSurfaceReach / extent);
+  cairo_matrix_t trace;
+  cairo_matrix_init_scale(&trace, traceScale, traceScale);
+  cairo_set_matrix(cr_, &trace);
+  cairo_move_to(cr_, 0.0, 0.0);
+  cairo_text_path(cr_, text.c_str());
+  cairo_path_t* outlines = cairo_copy_path(cr_);
+  cairo_new_path(cr_);
+  if (outlines->status == CAIRO_STATUS_SUCCESS) {
+    cairo_set_matrix(cr_, &toSurface);
+    cairo_append_path(cr_, outlines);
+    cairo_fill(cr_);
+  }
+  cairo_path_destroy(outlines);
   cairo_new_path(cr_);
 }
 
@@ -574,6 +645,12 @@ class BandedPngCanvas : public PreviewCanvas {
     PngPiece piece;  // the band's rows, compressed once drawn
   };
 
+  // Cuts the picture into count bands of rows, each with its canvas begun;
+  // false (with the error) when a canvas cannot begin.
+  bool MakeBands(int count, double widthMm, double heightMm, uint32_t background, std::string_view title);
+  // Starts each band's thread; false when the system refuses one, with how
+  // many did start and the system's reason.
+  bool StartBands(int& started, std::string& refusal);
   void Record(Kind kind, const PlacementTransform& placement, std::span<const PathStep> steps, const PlaneBox& box,
               std::size_t style);
   // Hands the current chunk to the bands, waiting while they lag too far behind.
@@ -617,8 +694,28 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
   int threads = options_.pngThreads;
   if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 1u * kMaxPngThreads));
   int count = std::clamp(height / kMinBandRows, 1, std::min(threads, kMaxPngThreads));
+  // When the system refuses a thread (too many are running), the picture
+  // is cut into as many bands as threads did start, down to one.
+  for (;;) {
+    if (!MakeBands(count, widthMm, heightMm, background, title)) return false;
+    int started = 0;
+    std::string refusal;
+    if (StartBands(started, refusal)) return true;
+    StopBands(true);
+    bands_.clear();
+    finished_ = false;
+    abandoned_ = false;
+    if (started == 0) return Fail("cannot draw the picture: cannot start a thread to draw it: " + refusal);
+    count = started;
+  }
+}
+
+bool BandedPngCanvas::MakeBands(int count, double widthMm, double heightMm, uint32_t background,
+                                std::string_view title) {
+  const int width = cairo_image_surface_get_width(picture_);
+  const int height = cairo_image_surface_get_height(picture_);
   unsigned char* data = cairo_image_surface_get_data(picture_);
-  int stride = cairo_image_surface_get_stride(picture_);
+  const int stride = cairo_image_surface_get_stride(picture_);
   bands_ = std::vector<Band>(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     PngBand area;
@@ -637,7 +734,20 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
       return false;
     }
   }
-  for (Band& band : bands_) band.thread = std::thread([this, &band] { DrawBand(band); });
+  return true;
+}
+
+bool BandedPngCanvas::StartBands(int& started, std::string& refusal) {
+  for (Band& band : bands_) {
+    // std::thread reports a refused thread only by throwing.
+    try {
+      band.thread = std::thread([this, &band] { DrawBand(band); });
+    } catch (const std::system_error& error) {
+      refusal = error.code().message();
+      return false;
+    }
+    ++started;
+  }
   return true;
 }
 
@@ -806,6 +916,13 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
   // link leads to is replaced in its own directory, and the link stays.
   FileLayer& files = SystemFiles();
   const std::string finalPath = files.FinalPathOf(outputPath);
+  // Only a regular file is replaced: a FIFO, a device or a directory (also
+  // at the end of a link) is refused as a conversion's target is.
+  errno = 0;
+  if (!files.CanReplace(finalPath)) {
+    report.error = "cannot write " + outputPath + ": " + FileProblemText(finalPath, errno == 0 ? EACCES : errno);
+    return report;
+  }
   std::string directory;
   std::string name;
   SplitParentDirectory(finalPath, directory, name);
@@ -833,6 +950,10 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
   if (report.ok && !written) {
     report.ok = false;
     report.error = "cannot write " + outputPath + ": " + std::strerror(errno);
+  }
+  if (report.ok && options.draw.stop != nullptr && options.draw.stop->load()) {
+    report.ok = false;  // a stop asked while the picture was written out
+    report.error = kPreviewStopped;
   }
   if (!report.ok) {
     files.Remove(partPath);

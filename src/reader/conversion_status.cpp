@@ -36,8 +36,4 @@ std::string StatusDescription(uint16_t status) {
   return "unknown error status " + std::to_string(status);
 }
 
-bool IsKnownStatus(uint16_t status) {
-  return StatusDescription(status).rfind("unknown error status ", 0) != 0;
-}
-
 }  // namespace dxfkrd

@@ -187,7 +187,4 @@ inline constexpr const GroupStatuses* kGroupStatusBlocks[] = {
 // 20, 11, 21". An unknown number gives "unknown error status N".
 std::string StatusDescription(uint16_t status);
 
-// True when the list explains the status.
-bool IsKnownStatus(uint16_t status);
-
 }  // namespace dxfkrd

@@ -4,10 +4,15 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "support/conversion_harness.h"
 
@@ -159,6 +164,54 @@ TEST(CairoPreview, PngBandsJoinWithoutSeams) {
   cairo_surface_destroy(bands);
 }
 
+// When the system refuses threads, a picture is drawn in as many bands as
+// threads did start, and the drawing fails with the reason, without a
+// crash, when not one starts. The refusals come from the limit on a user's
+// processes, so each drawing runs in a child process under a user id of its
+// own (root is not held to the limit).
+TEST(CairoPreview, RefusedThreadsGiveFewerBandsOrAnError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id of its own needs root";
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+  options.dpi = 254;  // 500 rows: kMaxPngThreads bands
+  // Draws name with the user's processes limited to the child's own
+  // threads and `extra` more; the exit status of the child is returned, the
+  // error is in name.error. A thread started first lets a sanitizer start
+  // the one of its own that it starts with a program's first.
+  auto drawLimited = [&](rlim_t extra, const std::string& name) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      // Whatever happens, the child never returns into the test program:
+      // an exception ends it as it ends the command.
+      [&]() noexcept {
+        constexpr uid_t kOwnUser = 4200042;
+        std::thread([] {}).join();
+        const rlim_t processes = test::DirectoryEntries("/proc/self/task").size() + extra;
+        const rlimit limit{processes, processes};
+        if (::setgid(kOwnUser) != 0 || ::setuid(kOwnUser) != 0 || ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(3);
+        PreviewReport report = WritePreviewFile(krd, dir.File(name), options);
+        test::WriteFile(dir.File(name + ".error"), report.error);
+        ::_exit(report.ok ? 0 : 1);  // no exit handlers: the parent's test goes on
+      }();
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  ASSERT_EQ(drawLimited(0, "none.png"), 1);
+  EXPECT_EQ(test::ReadFile(dir.File("none.png.error")),
+            "cannot draw the picture: cannot start a thread to draw it: Resource temporarily unavailable");
+  EXPECT_FALSE(test::FileExists(dir.File("none.png")));
+  // One thread more: the picture in one band, as one thread draws it.
+  ASSERT_EQ(drawLimited(1, "one.png"), 0) << test::ReadFile(dir.File("one.png.error"));
+  options.pngThreads = 1;
+  PreviewReport report = WritePreviewFile(krd, dir.File("reference.png"), options);
+  ASSERT_TRUE(report.ok) << report.error;
+  EXPECT_TRUE(test::ReadFile(dir.File("one.png")) == test::ReadFile(dir.File("reference.png")));
+}
+
 TEST(CairoPreview, AFailureLeavesTheOutputAsItWas) {
   test::TempDir dir;
   std::string krd = SmallPageKrd(dir);
@@ -200,6 +253,84 @@ TEST(CairoPreview, ALongNameFitsAndALinkIsWrittenThrough) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.svg", longName, "real.svg", "small.krd"}));
 }
 
+// A 100 x 20 mm page with a red "L" of the given height (mm) whose
+// insertion point lies 20 mm below the page's lower left corner.
+std::string LetterKrd(const test::TempDir& dir, const std::string& name, const std::string& height) {
+  ConversionSettings settings = DefaultSettings();
+  settings.pageFormat = 0;
+  settings.pageOrientation = 0;
+  settings.pageWidth = 100.0;
+  settings.pageHeight = 20.0;
+  settings.originX = -50.0;
+  settings.originY = -10.0;
+  test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(
+      {{0, "TEXT"}, {8, "0"}, {62, "1"}, {10, "0"}, {20, "-20"}, {40, height}, {1, "L"}}), settings);
+  EXPECT_EQ(outcome.status, 0);
+  std::string path = dir.File(name);
+  test::WriteFile(path, std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  return path;
+}
+
+// How much red (0 to 1) the cells of a grid of columns x rows over a PNG
+// picture hold on average, row by row.
+std::vector<double> RedByCell(const std::string& png, int columns, int rows) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+  cairo_surface_flush(image);
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  std::vector<double> cells(static_cast<std::size_t>(columns) * rows, 0.0);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                        y * cairo_image_surface_get_stride(image));
+    for (int x = 0; x < w; ++x) {
+      // Red on white: the less green, the more of the letter.
+      cells[static_cast<std::size_t>(y * rows / h) * columns + x * columns / w] += (255 - ((row[x] >> 8) & 0xFF)) / 255.0;
+    }
+  }
+  for (double& cell : cells) cell /= static_cast<double>(w) * h / (static_cast<double>(columns) * rows);
+  cairo_surface_destroy(image);
+  return cells;
+}
+
+// Letters too large for the font machinery (tens of thousands of pixels or
+// points to the em and more) are drawn from their outlines: the drawing is
+// not failed, and the picture shows what the letter at a smaller scale
+// shows, only finer.
+TEST(CairoPreview, HugeLettersAreDrawnFromTheirOutlines) {
+  test::TempDir dir;
+  // 300 mm high, the letter is about 800 pixels to the em on a picture 200
+  // pixels wide and about 20,000 on one 5,000 pixels wide; the page shows
+  // a corner of it.
+  std::string letter = LetterKrd(dir, "letter.krd", "300");
+  auto draw = [&](int width, const std::string& name) {
+    PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+    options.widthPixels = width;
+    PreviewReport report = WritePreviewFile(letter, dir.File(name), options);
+    EXPECT_TRUE(report.ok) << width << ": " << report.error;
+    return RedByCell(dir.File(name), 10, 4);
+  };
+  std::vector<double> small = draw(200, "small.png");
+  std::vector<double> large = draw(5000, "large.png");
+  double red = 0.0;
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    EXPECT_NEAR(small[i], large[i], 0.05) << "cell " << i % 10 << ", " << i / 10;
+    red += small[i] / small.size();
+  }
+  EXPECT_GT(red, 0.05) << "the page shows a part of the letter";
+  EXPECT_LT(red, 0.95) << "the page shows a part of the letter";
+
+  // 100 m high: hundreds of thousands of units to the em in every format.
+  std::string giant = LetterKrd(dir, "giant.krd", "100000");
+  for (const char* name : {"giant.pdf", "giant.svg", "giant.png"}) {
+    PreviewFileOptions options;
+    ASSERT_TRUE(PreviewFormatOf(name, options.format));
+    options.widthPixels = 100;
+    PreviewReport report = WritePreviewFile(giant, dir.File(name), options);
+    EXPECT_TRUE(report.ok) << name << ": " << report.error;
+    EXPECT_TRUE(test::FileExists(dir.File(name))) << name;
+  }
+}
+
 // Inputs that the preview fuzz target (fuzz/fuzz_krd_preview.cpp) found
 // failing or hanging, in tests/data/regressions/krd_preview/, each drawn
 // into a small PNG picture as the target does.
@@ -221,6 +352,11 @@ TEST(CairoPreview, FuzzFindings) {
   ASSERT_TRUE(huge.ok) << huge.error;
   EXPECT_EQ(PreviewWarnings(huge),
             (std::vector<std::string>{"1 circle or arc with a radius over 100 km on the page not drawn"}));
+  // A text of letters some 1e133 pixels to the em across a page 2 mm wide:
+  // left out, the rest drawn.
+  PreviewReport text = WritePreviewFile(test::TestDataPath("regressions/krd_preview/text-letters-beyond-any-font-size"),
+                                        dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
+  EXPECT_TRUE(text.ok) << text.error;
 }
 
 TEST(CairoPreview, FormatFromTheExtension) {

@@ -75,9 +75,13 @@ TEST(StatusList, EveryNumberHasOneMeaning) {
     EXPECT_NE(status, kStatusOk);
     EXPECT_TRUE(meanings.emplace(status, owner).second)
         << status << " is both " << meanings[status] << " and " << owner;
-    EXPECT_TRUE(IsKnownStatus(status)) << status;
   };
-  for (const FixedStatus& fixed : kFixedStatuses) enter(fixed.status, fixed.text);
+  for (const FixedStatus& fixed : kFixedStatuses) {
+    enter(fixed.status, fixed.text);
+    // The words a user is shown are the entry's own, not those of a block
+    // that would cover the same number.
+    EXPECT_EQ(StatusDescription(fixed.status), fixed.text) << fixed.status;
+  }
   for (const GroupStatuses* block : kGroupStatusBlocks) {
     ASSERT_GT(block->codeCount, 0);
     ASSERT_LE(block->requiredCount, block->codeCount);
@@ -86,8 +90,8 @@ TEST(StatusList, EveryNumberHasOneMeaning) {
     }
     if (block->missing != 0) enter(block->missing, std::string(block->object) + " missing");
   }
-  EXPECT_FALSE(IsKnownStatus(1131));
-  EXPECT_FALSE(IsKnownStatus(1999));
+  EXPECT_EQ(StatusDescription(1131), "unknown error status 1131");
+  EXPECT_EQ(StatusDescription(1999), "unknown error status 1999");
 }
 
 TEST(StatusList, EveryStatusAGroupTableSetsIsTheListsWithItsWords) {
