@@ -794,7 +794,7 @@ ParallelEntities::~ParallelEntities() {
 void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
   const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
-  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0) {
+  if (!cs_.rules.entitiesInParallel || workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0) {
     onePass(cs_);
     return;
   }

@@ -62,7 +62,9 @@ const char* LaterAttributeText(ConversionState& cs, const char* dxf) {
   return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf, &cs.readOver.unmappedCharacters);
 }
 
+// A drawing in code page 1252 has its names in it already.
 const char* LaterNameText(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) {
+  if (cs.modern.encoding == TextEncoding::kWindows1252) return dxf;
   return Cp1252NameOf(cs.modern.encoding, dxf, buffer, size);
 }
 
@@ -88,6 +90,7 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.sectionOfName = SkipUnknownSections;
   r.groupsBetweenSections = SkipStrayGroups;
   r.entitiesSection = ConvertModelSpaceEntities;
+  r.entitiesInParallel = false;
   r.tableHead = LaterTableHead;
   r.keepsLineType = LaterKeepsLineType;
   r.afterDashLength = SkipComplexDashGroups;

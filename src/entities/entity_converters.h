@@ -19,6 +19,11 @@ void ConvertAttdef(ConversionState& cs);    // ATTDEF
 void ConvertPolyline(ConversionState& cs);  // POLYLINE with its VERTEX and SEQEND
 void ConvertInsert(ConversionState& cs);    // INSERT with its ATTRIB and SEQEND
 
+// The vertices of a plain polyline, its VERTEX current, as path elements in
+// the page's coordinates (the classic reading of POLYLINE), up to the entity
+// after them, current and looked up.
+void ConvertPlainPolylineVertices(ConversionState& cs, const AttributeFields& attributes, bool closed);
+
 // A text element in the standard font, to outputFile: its text is the first
 // textLength bytes already in cs.textRecord, its placement already in
 // cs.textFormatRecord.

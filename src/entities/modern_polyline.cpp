@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
 #include "entities/polyline_segment.h"
@@ -215,7 +216,8 @@ void ConvertLaterPolyline(ConversionState& cs) {
   ApplyModernAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
   // The header's; the vertices' groups 30 change the state's elevation.
-  const Plane plane{cs.modern.extrusion, cs.modern.elevation};
+  const Extrusion extrusion = cs.modern.extrusion;
+  const Plane plane{extrusion, cs.modern.elevation};
 
   bool converted = true;
   if ((flags & kPolyfaceMesh) != 0) {
@@ -226,6 +228,11 @@ void ConvertLaterPolyline(ConversionState& cs) {
     converted = ReadPathVertices(cs, flags, nullptr) && m >= 1 && n >= 1 &&
                 static_cast<long>(cs.modern.points.size()) >= m * n;
     if (converted && cs.conversionStatus == 0) WriteMesh(cs, attributes, flags, m, n);
+  } else if ((flags & (k3dPolyline | kSplineFit)) == 0 && extrusion.x == 0.0 && extrusion.y == 0.0 &&
+             extrusion.z > 0.0) {
+    // A 2-D polyline in the world's XY plane: as the classic reading writes
+    // it, vertex by vertex.
+    ConvertPlainPolylineVertices(cs, attributes, (flags & kClosedInM) != 0);
   } else {
     const bool is3d = (flags & k3dPolyline) != 0;
     converted = ReadPathVertices(cs, flags, is3d ? nullptr : &plane);

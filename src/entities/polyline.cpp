@@ -168,6 +168,10 @@ void DiscardVertices(ConversionState& cs) {
 
 }  // namespace
 
+void ConvertPlainPolylineVertices(ConversionState& cs, const AttributeFields& attributes, bool closed) {
+  ConvertPlainPolyline(cs, attributes, closed);
+}
+
 void ConvertPolyline(ConversionState& cs) {
   GroupReadout groups;
   if (!ReadObjectGroups(cs, kPolylineRules, kPolylineRequired, kStatusPolylineMissing, groups)) {

@@ -59,6 +59,17 @@ constexpr uint32_t kColourPalette[256] = {
 
 constexpr int16_t kForegroundColour = 7;  // white or black: the colour that contrasts
 
+// Whether the current value is "0.0" (or "0", "0.", with leading blanks).
+bool IsPlainZero(const ConversionState& cs) {
+  const char* p = cs.groupValue.data();
+  while (*p == ' ') ++p;
+  if (*p != '0') return false;
+  ++p;
+  if (*p == '.') ++p;
+  while (*p == '0') ++p;
+  return *p == '\0';
+}
+
 }  // namespace
 
 double GroupReal(ConversionState& cs) {
@@ -104,7 +115,10 @@ uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber) {
   if (number == 0 || number == kForegroundColour || number > 255) {
     return cs.colourTable[static_cast<std::size_t>(number % 16)];
   }
-  return cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, kColourPalette[number]))];
+  // The entry of each number is looked for once per drawing.
+  int8_t& entry = cs.modern.paletteEntries[static_cast<std::size_t>(number)];
+  if (entry == 0) entry = static_cast<int8_t>(NearestColourNumber(cs, kColourPalette[number]));
+  return cs.colourTable[static_cast<std::size_t>(entry)];
 }
 
 namespace {
@@ -148,7 +162,8 @@ void NoteUntrackedGroup(ConversionState& cs) {
       cs.modern.trueColour = static_cast<uint32_t>(GroupInteger(cs)) & 0xFFFFFFu;
       break;
     case kLineWeightCode: cs.modern.lineWeight = GroupInteger(cs); break;
-    case kElevationCode: cs.modern.elevation = GroupReal(cs); break;
+    // Most drawings write every z as 0.0: that one is not parsed.
+    case kElevationCode: cs.modern.elevation = IsPlainZero(cs) ? 0.0 : GroupReal(cs); break;
     case kExtrusionXCode: cs.modern.extrusion.x = GroupReal(cs); break;
     case kExtrusionYCode: cs.modern.extrusion.y = GroupReal(cs); break;
     case kExtrusionZCode: cs.modern.extrusion.z = GroupReal(cs); break;

@@ -62,6 +62,9 @@ struct ModernState {
   bool unitsFromDrawing = false;  // also: $INSUNITS, when given, replaces the settings' unit
   TextEncoding encoding = TextEncoding::kWindows1252;
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
+  // The colour-table entry of each colour number (0: not yet looked for;
+  // filled as the numbers come, emptied for every drawing).
+  mutable std::array<int8_t, 256> paletteEntries{};
   bool paperSpace = false;    // the current entity has group 67 = 1
   bool inEntities = false;    // the ENTITIES section is being read
   // The paper-space entities of the ENTITIES section, kept aside while no

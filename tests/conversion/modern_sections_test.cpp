@@ -191,10 +191,10 @@ TEST(ModernSections, LayoutBlocksAndPaperSpaceStayOut) {
 // drawing adds its reference to the block *D2 (and its end record).
 TEST(ModernSections, ClassicDrawingsComeOutAsWithoutTheMode) {
   // (Not among them: ezdxf_POLI-ALL210_12.DXF, whose polylines' extrusion
-  // the mode applies, and ezdxf_AutoPOL_input_clean.dxf, whose layer of
-  // colour 255 the mode gives the palette's white.)
-  for (const char* name : {"libredwg_r2.6_entities.dxf",
-                           "assimp_lineTest.dxf", "libdxf_qcad-example_R12.dxf"}) {
+  // the mode applies, ezdxf_AutoPOL_input_clean.dxf, whose layer of colour
+  // 255 the mode gives the palette's white, and libredwg_r2.6_entities.dxf,
+  // whose DIMENSION the mode draws by its block.)
+  for (const char* name : {"assimp_lineTest.dxf", "libdxf_qcad-example_R12.dxf"}) {
     SCOPED_TRACE(name);
     const std::string dxf = test::ReadFile(test::TestDataPath(name));
     ConversionOutcome classic = ConvertDxf(dxf);

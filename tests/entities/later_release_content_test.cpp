@@ -3,7 +3,7 @@
 // make_content_fixtures.py there, and small drawings built here): long
 // value lines, embedded objects, every POLYLINE kind, extrusion, colours
 // and line types, names and texts beyond code page 1252, paper space,
-// checked by structure (counts per element kind, coordinates,
+// dimensions and leaders, checked by structure (counts per element kind, coordinates,
 // colours, texts, heights).
 #include <gtest/gtest.h>
 
@@ -394,6 +394,55 @@ TEST(LaterReleaseContent, PaperSpaceLeftOutBesideModelSpace) {
   EXPECT_FALSE(out.readOver.paperSpaceConverted);
   EXPECT_EQ(out.readOver.paperSpaceLeftOut, 2);
   EXPECT_EQ(out.filesLeft, (std::vector<std::string>{"drawing.dxf", "drawing.krd"}));
+}
+
+// ---- dimensions and leaders ----------------------------------------------
+
+TEST(LaterReleaseContent, DimensionsByTheirBlocksAndLeadersWithArrowheads) {
+  ConversionOutcome out = ConvertFixture("content_dimensions.dxf");
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  EXPECT_EQ(out.readOver.kinds, 0u);
+  const auto& e = out.krd.elements;
+  ASSERT_EQ(e.size(), 4u);
+  // References to the anonymous blocks at the origin, not at group 10; the
+  // second one mirrored by its extrusion.
+  constexpr std::size_t kBlockName = 94;
+  constexpr std::size_t kPlacement = 206 - 48;
+  for (int i = 0; i < 2; ++i) {
+    const KrdRecordView& reference = e[static_cast<std::size_t>(i)].record;
+    EXPECT_EQ(reference.kind, 3);
+    EXPECT_EQ(reference.Text(kBlockName, 64).substr(0, 2), "*D");
+    EXPECT_EQ(reference.F64(kPlacement), i == 0 ? 1.0 : -1.0);
+    EXPECT_EQ(reference.F64(kPlacement + 32), kOriginX);
+    EXPECT_EQ(reference.F64(kPlacement + 40), kOriginY);
+  }
+  bool blockFound = false;
+  for (const KrdNode& block : out.krd.blocks) blockFound |= block.record.Text(30, 64) == e[0].record.Text(kBlockName, 64);
+  EXPECT_TRUE(blockFound);
+  // The leader, and its arrowhead: 2.5 long, pointing at the first vertex.
+  EXPECT_EQ(PointsOf(e[2]), (Points{{0, 20}, {10, 25}, {20, 25}}));
+  const Points arrow = PointsOf(e[3]);
+  ASSERT_EQ(arrow.size(), 3u);
+  EXPECT_EQ(arrow[0], (Point{0, 20}));
+  const double midX = 0.5 * (arrow[1].x + arrow[2].x);
+  const double midY = 0.5 * (arrow[1].y + arrow[2].y);
+  EXPECT_NEAR(std::hypot(midX, midY - 20.0), 2.5, 1e-9);
+  EXPECT_NEAR(std::hypot(arrow[1].x - arrow[2].x, arrow[1].y - arrow[2].y), 2.5 / 3.0, 1e-9);
+}
+
+TEST(LaterReleaseContent, ADimensionWithoutABlockIsReadOverAndTheClassicReadingReadsItOver) {
+  const std::vector<Group> dimension = {{0, "DIMENSION"}, {8, "0"}, {10, "1"}, {20, "2"}};
+  ConversionOutcome out = ConvertModern(DrawingWithEntities(dimension));
+  ASSERT_EQ(out.status, 0);
+  EXPECT_EQ(out.krd.elements.size(), 0u);
+  ASSERT_EQ(out.readOver.kinds, 1u);
+  EXPECT_STREQ(out.readOver.entries[0].name.data(), "DIMENSION");
+  std::vector<Group> named = dimension;
+  named.push_back({2, "*D1"});
+  ConversionOutcome classic = ConvertDxf(DrawingWithEntities(named));
+  ASSERT_EQ(classic.status, 0);
+  EXPECT_EQ(classic.krd.elements.size(), 0u);
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ their content, one drawing per kind of content (content_*.dxf):
 - content_paper_space.dxf: an empty model space and the layout Layout1
   with a LINE from (0, 0) to (100, 50), a CIRCLE of radius 10 at (50, 25)
   and a VIEWPORT.
+- content_dimensions.dxf: a linear DIMENSION of (0, 0) to (10, 0) with
+  its line at y = 5 (ezdxf writes its anonymous block *D0), the same
+  mirrored by the extrusion (0, 0, -1), and a LEADER through (0, 20),
+  (10, 25), (20, 25) with its arrowhead ($DIMASZ 2.5).
 
 Each drawing is R2018 unless its content needs another release. The
 numbers are chosen so that tests can check coordinates by hand.
@@ -158,6 +162,18 @@ def paper_space():
     return doc
 
 
+def dimensions():
+    doc = ezdxf.new("R2018", setup=True)
+    doc.header["$DIMASZ"] = 2.5
+    msp = doc.modelspace()
+    msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0)).render()
+    mirrored = msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0))
+    mirrored.dimension.dxf.extrusion = (0, 0, -1)
+    mirrored.render()
+    msp.add_leader([(0, 20), (10, 25), (20, 25)])
+    return doc
+
+
 DRAWINGS = {
     "content_long_lines.dxf": long_lines,
     "content_embedded.dxf": embedded,
@@ -167,6 +183,7 @@ DRAWINGS = {
     "content_names.dxf": names,
     "content_units.dxf": units,
     "content_paper_space.dxf": paper_space,
+    "content_dimensions.dxf": dimensions,
 }
 
 
