@@ -52,7 +52,7 @@ std::string DrawingTitleOf(const std::string& path) {
   return title;
 }
 
-int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+void PrepareConversionRun(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
   cs.krdFinalPath.clear();
   cs.blockFilePath.clear();
@@ -75,6 +75,10 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
   cs.rules = ReadingRulesOf(cs.modern.enabled);
+}
+
+int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+  PrepareConversionRun(cs, settings);
 
   // A stop asked for before the run begins: nothing is opened or created.
   if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;

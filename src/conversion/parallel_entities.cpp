@@ -95,8 +95,9 @@ bool ReadOverMergeable(const ReadOverCounts& counts) {
 }
 
 // Adds a chunk's read-over counts to the run's, as CountReadOverKind would
-// have counted them one by one.
-void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from) {
+// have counted them one by one; the chunk's line counts start after
+// baseLine lines.
+void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from, int32_t baseLine) {
   for (std::size_t i = 0; i < from.kinds; ++i) {
     const ReadOverCounts::Entry& entry = from.entries[i];
     bool found = false;
@@ -110,7 +111,9 @@ void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from) {
     if (into.kinds == kMaxReadOverKinds) {
       into.otherCount += entry.count;
     } else {
-      into.entries[into.kinds++] = entry;
+      ReadOverCounts::Entry& added = into.entries[into.kinds++];
+      added = entry;
+      added.firstLine = baseLine + entry.firstLine;
     }
   }
 }
@@ -752,7 +755,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
       break;
     }
     if (!Replay(chunk)) return false;
-    MergeReadOver(cs_.readOver, chunk.readOver);
+    MergeReadOver(cs_.readOver, chunk.readOver, cs_.dxfLineCount);
     cs_.dxfLineCount += chunk.lines;
     freeChunks_.push_back(std::move(inFlight_.front()));
     inFlight_.pop_front();
@@ -794,7 +797,9 @@ ParallelEntities::~ParallelEntities() {
 void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
   const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
-  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0) {
+  // An observer hears of each event in file order, on the run's thread:
+  // only the one-pass reader tells it.
+  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 || cs_.observer != nullptr) {
     onePass(cs_);
     return;
   }

@@ -18,6 +18,7 @@
 #include "krd/krd_records.h"
 #include "krd/krd_writer.h"
 #include "reader/conversion_ui.h"
+#include "reader/drawing_observer.h"
 #include "reader/modern_state.h"
 #include "reader/reading_rules.h"
 #include "settings/conversion_settings.h"
@@ -52,6 +53,7 @@ struct ReadOverCounts {
   struct Entry {
     std::array<char, kReadOverNameSize> name{};
     int32_t count = 0;
+    int32_t firstLine = 0;  // the line count when the first was met
   };
   std::array<Entry, kMaxReadOverKinds> entries{};
   std::size_t kinds = 0;
@@ -98,6 +100,9 @@ struct ConversionState : KrdOutput {
   // header's date texts (tests). Where files come from is KrdOutput::files.
   ConversionUi* ui = nullptr;
   std::optional<std::tm> fixedTime;
+  // Told what the records do not show (drawing_observer.h); null in a
+  // conversion.
+  DrawingObserver* observer = nullptr;
 
   // Inputs of ConvertFile. The KRD header's title comes from titlePath
   // when it is set (a drawing read from standard input has no name of its

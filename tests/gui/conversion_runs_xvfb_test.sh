@@ -171,7 +171,13 @@ echo "(c) typed names kept; (d) the R13 drawing converted with the later rules"
 sleep 0.3
 ln "$work/large.dxf" "$run/large.dxf"
 convert_file large ""
-sleep 0.5
+# Escape once the conversion is seen running (its temporary file is
+# there), however busy the machine is.
+for _ in $(seq 500); do
+  compgen -G "$run/*.dxfkrd-tmp" >/dev/null && break
+  [ -e "$run/large.krd" ] && fail "(e) the conversion ended before Escape could be pressed"
+  sleep 0.02
+done
 xdotool key Escape
 sleep 1
 kill -0 "$gui_pid" 2>/dev/null || fail "(e) the program ended"

@@ -121,10 +121,12 @@ completion)
     offer dxfkrd settings set unit = ""
     offer dxfkrd settings set format=1 drawing-area = w
     offer dxfkrd settings --settings s.npz set orientation = L
+    offer dxfkrd check --
+    offer dxfkrd check ""
   ' bash "$script")
   expect() { grep -qxF -- "$1" <<<"$offered" || fail "expected '$1' in: $offered"; }
   expect "complete -F _dxfkrd dxfkrd"
-  expect "dxfkrd : convert convert-dir settings info dump preview -h --help -V --version"
+  expect "dxfkrd : convert convert-dir check settings info dump preview -h --help -V --version"
   expect "dxfkrd convert-d: convert-dir"
   expect "dxfkrd convert --: --settings --output-dir --max-output --preview --quiet --modern --help"
   expect "dxfkrd settings : show reset set path"
@@ -134,11 +136,13 @@ completion)
   expect "dxfkrd settings set unit = : mm inch other"
   expect "dxfkrd settings set format=1 drawing-area = w: white"
   expect "dxfkrd settings --settings s.npz set orientation = L: Landscape"
+  expect "dxfkrd check --: --settings --max-output --modern --format --help"
   # File kinds: KRD files for dump, directories for convert-dir, any file
   # for --settings (each list sorted for the comparison).
   sorted() { grep -F -- "$1:" <<<"$offered" | cut -d: -f2 | tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' '; }
   [ "$(sorted "dxfkrd dump ")" = "plan.krd sub " ] || fail "dump offers: $(sorted "dxfkrd dump ")"
   [ "$(sorted "dxfkrd preview ")" = "plan.krd sub " ] || fail "preview offers: $(sorted "dxfkrd preview ")"
+  [ "$(sorted "dxfkrd check ")" = "OLD.DXF plan.dxf sub " ] || fail "check offers: $(sorted "dxfkrd check ")"
   [ "$(sorted "dxfkrd convert-dir ")" = "sub " ] || fail "convert-dir offers: $(sorted "dxfkrd convert-dir ")"
   # A convert source is a DXF file; the target may be a KRD file.
   [ "$(sorted "dxfkrd convert ")" = "OLD.DXF plan.dxf sub " ] || fail "convert offers: $(sorted "dxfkrd convert ")"
