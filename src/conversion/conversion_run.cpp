@@ -271,7 +271,7 @@ void ConvertEntity(ConversionState& cs) {
     case kKey3dface: ConvertSolid(cs); break;
     case kKeyText: ConvertText(cs); break;
     case kKeyInsert: ConvertInsert(cs); break;
-    case kKeyPolyline: ConvertPolyline(cs); break;
+    case kKeyPolyline: cs.rules.polyline(cs); break;
     case kKeyTrace: ConvertTrace(cs); break;
     case kKeyPoint: ConvertPoint(cs); break;
     // SHAPE and DIMENSION are recognised and read over, like every entity

@@ -32,7 +32,9 @@ int16_t SkipUnknownSections(ConversionState& cs);
 void SkipStrayGroups(ConversionState& cs);
 
 // The HEADER section up to its 0 ENDSEC (status 1106 without it), taking
-// the character set of the texts from $ACADVER and $DWGCODEPAGE.
+// the character set of the texts from $ACADVER and $DWGCODEPAGE and, when
+// modern.unitsFromDrawing is set, the unit from $INSUNITS (1 inch to 21 US
+// survey foot; 0, unitless, and other values keep the settings' unit).
 void ReadModernHeader(ConversionState& cs);
 
 // A table head after the table's name: every group up to the first entry
@@ -61,6 +63,13 @@ void ReadOverLayoutBlock(ConversionState& cs);
 // The ENTITIES section: ConvertEntity for each entity, with the records of
 // paper-space entities discarded.
 void ConvertModelSpaceEntities(ConversionState& cs);
+
+// After the ENTITIES section: when no model-space element was written and
+// paper space was, the paper file is appended in its place (and said so);
+// otherwise the paper-space entities are counted as left out and their
+// bytes no longer count against the size limit. The paper file is closed
+// and removed in either case, also after a failure.
+void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes);
 
 // The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
 // ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.

@@ -177,7 +177,7 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
   // A slot may hold a line type of an earlier drawing: lengths that this
   // entry does not set are 0.
   record = LineTypeRecord{};
-  StoreTableName(record.name, groups.Text(kLineTypeName));
+  StoreTableName(record.name, NameOf(cs, groups.Text(kLineTypeName)));
   const int elements = groups.Integer(kLineTypeElements);
   const int kept = elements < kMaxPatternElements ? elements : kMaxPatternElements;
   if (elements >= kMaxPatternElements) {
@@ -239,7 +239,7 @@ bool ReadLayerEntry(ConversionState& cs, int16_t& next) {
   // not 0, which is what the colour mapping needs.
   const int16_t colourMagnitude = static_cast<int16_t>(std::abs(static_cast<int>(colourNumber)));
   LayerRecord layer;
-  StoreTableName(layer.name, groups.Text(kLayerName));
+  StoreTableName(layer.name, NameOf(cs, groups.Text(kLayerName)));
   const bool isLayerZero = std::strcmp(layer.name.data(), "0") == 0;
   const int16_t slot = isLayerZero ? layerZeroNumber : next;
   layer.number = slot;

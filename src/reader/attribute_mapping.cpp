@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace dxfkrd {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int16_t kByLayerColour = 256;
 
 bool IsByBlockName(const char* name) {
   return std::strcmp(name, "BYBLOCK") == 0 || std::strcmp(name, "VONBLOCK") == 0;
@@ -122,18 +124,27 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
   return 0;
 }
 
+const char* NameOf(const ConversionState& cs, const char* dxf) {
+  if (cs.rules.nameText == nullptr) return dxf;
+  thread_local char buffer[kLineBufferSize];
+  return cs.rules.nameText(cs, dxf, buffer, sizeof buffer);
+}
+
 uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
                        int16_t layerNumber) {
+  if (cs.rules.explicitByLayer && colourNumber == kByLayerColour) given = false;
   if (!given || (cs.inheritByBlocks == 1 && colourNumber == 0)) {
     return cs.layerTable[layerNumber].colour2;
   }
+  if (cs.rules.colourOfNumber != nullptr) return cs.rules.colourOfNumber(cs, colourNumber);
   return cs.colourTable[std::abs(static_cast<int>(colourNumber)) % 16];
 }
 
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber) {
   char upper[kTableNameSize];
-  UpperCasedTableName(name, upper);
+  UpperCasedTableName(NameOf(cs, name), upper);
+  if (cs.rules.explicitByLayer && std::strcmp(upper, "BYLAYER") == 0) given = false;
   if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
     return cs.layerTable[layerNumber].lineTypeNumber;
   }
@@ -147,7 +158,12 @@ int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
   return 0;
 }
 
-AttributeFields ResolveAttributes(const ConversionState& cs, const EntityAttributes& entity) {
+AttributeFields ResolveAttributes(const ConversionState& cs, const EntityAttributes& given) {
+  EntityAttributes entity = given;
+  if (cs.rules.explicitByLayer) {
+    if (entity.colourGiven && entity.colourNumber == kByLayerColour) entity.colourGiven = false;
+    if (entity.lineTypeGiven && strcasecmp(entity.lineTypeName, "BYLAYER") == 0) entity.lineTypeGiven = false;
+  }
   bool offLayerZero = entity.layerNumber != layerZeroNumber;
   bool byBlocks = cs.inheritByBlocks != 0;
   AttributeFields fields;

@@ -31,6 +31,11 @@ void IndexLayerTable(ConversionState& cs);
 // Colour of an object: the layer's colour when no colour is given, or for
 // colour 0 (BYBLOCK) under inheritance by blocks; otherwise entry
 // |number| mod 16 of the colour table.
+// A layer, line-type or block name as the reading mode's rules give it
+// (reading_rules.h): in a buffer that lasts up to the next call in the
+// thread, or the name itself.
+const char* NameOf(const ConversionState& cs, const char* dxf);
+
 uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
                        int16_t layerNumber);
 

@@ -27,8 +27,8 @@ namespace dxfkrd {
 
 // Limits of the reader and the scratch stores.
 inline constexpr std::size_t kReadBufferSize = 8192;
-inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kLineBufferSize = kMaxLineLength + 1;
+inline constexpr std::size_t kValueBufferSize = kMaxLongLineLength + 1;
 inline constexpr std::size_t kCopyBufferSize = 8192;
 inline constexpr std::size_t kAttributeBufferSize = 50000;
 inline constexpr std::size_t kMaxInsertAttributes = 200;
@@ -58,6 +58,16 @@ struct ReadOverCounts {
   std::array<Entry, kMaxReadOverKinds> entries{};
   std::size_t kinds = 0;
   int32_t otherCount = 0;  // kinds beyond the table
+  // Notes of the reading for later releases: characters of texts outside
+  // code page 1252, written as "?".
+  int32_t unmappedCharacters = 0;
+  // The drawing's own unit when it replaced the settings' ("inch"), else
+  // nullptr.
+  const char* drawingUnit = nullptr;
+  // Paper space: converted in place of an empty model space, or the number
+  // of its entities left out.
+  bool paperSpaceConverted = false;
+  int32_t paperSpaceLeftOut = 0;
 };
 
 // How the ENTITIES section of a large drawing is shared out among worker
@@ -127,9 +137,11 @@ struct ConversionState : KrdOutput {
   uint16_t readPosition = 0;
   uint16_t readCount = 0;
   std::array<char, kLineBufferSize> codeLine{};
-  std::array<char, kLineBufferSize> valueLine{};
+  std::array<char, kValueBufferSize> valueLine{};
   int16_t groupCode = 0;
-  std::array<char, kLineBufferSize> groupValue{};
+  // A value of up to rules.maxValueLength bytes; the group tables keep at
+  // most kMaxLineLength of it (ShortValueLength).
+  std::array<char, kValueBufferSize> groupValue{};
   uint16_t groupValueLength = 0;
   int16_t keywordIndex = -1;
   int16_t intValue = 0;

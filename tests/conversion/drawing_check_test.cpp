@@ -385,5 +385,42 @@ TEST(DrawingCheck, ErrorsBeyondTheListAreCounted) {
   EXPECT_EQ(check.ErrorCount(), static_cast<int32_t>(kMaxListedErrors + 5));
 }
 
+// A drawing large enough for the parallel ENTITIES pass is checked in one
+// pass all the same: the check hears of every entity in file order.
+TEST(DrawingCheck, ALargeDrawingIsCheckedAsASmallOneIs) {
+  std::vector<Group> entities;
+  for (int i = 0; i < 2000; ++i) {
+    entities.push_back({0, "MTEXT"});
+    entities.push_back({8, "0"});
+    entities.push_back({1, "x"});
+    entities.push_back({0, "LINE"});
+    entities.push_back({8, "NOWHERE"});
+    entities.insert(entities.end(), {{10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+  }
+  TempDir dir;
+  test::WriteFile(dir.File("d.dxf"), DrawingWithEntities(entities));
+  auto checkWith = [&](unsigned threads) {
+    auto cs = std::make_unique<ConversionState>();
+    cs->sourcePath = dir.File("d.dxf");
+    cs->entityWorkers.threads = threads;
+    cs->entityWorkers.minimumFileBytes = 0;
+    cs->entityWorkers.chunkBytes = 4096;
+    DrawingCheck check;
+    CheckDrawingFile(*cs, DefaultSettings(), check);
+    return check;
+  };
+  const DrawingCheck onePass = checkWith(1);
+  const DrawingCheck workers = checkWith(4);
+  const CheckProblem* mtext = FindWarning(workers, CheckWarning::kReadOver, "MTEXT");
+  ASSERT_NE(mtext, nullptr);
+  EXPECT_EQ(mtext->count, 2000);
+  ASSERT_EQ(workers.warnings.size(), onePass.warnings.size());
+  for (std::size_t i = 0; i < onePass.warnings.size(); ++i) {
+    EXPECT_EQ(workers.warnings[i].object, onePass.warnings[i].object);
+    EXPECT_EQ(workers.warnings[i].count, onePass.warnings[i].count);
+    EXPECT_EQ(workers.warnings[i].line, onePass.warnings[i].line);
+  }
+}
+
 }  // namespace
 }  // namespace dxfkrd

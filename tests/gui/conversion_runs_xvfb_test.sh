@@ -10,7 +10,8 @@
 #       40-character target name is written as typed; in the question
 #       whether to replace it, Tab to "&Cancel" and Enter keeps it;
 #   (d) an R13 drawing chosen with F2, the question answered with Enter,
-#       gives the bytes of `dxfkrd convert --modern` (dates aside);
+#       gives the bytes of `dxfkrd convert --modern --units-from-settings` (the
+#       settings' unit holds in the window; dates aside);
 #   (e) Escape during a conversion stops it, leaves nothing behind, and F2
 #       works at once afterwards.
 # The large drawings are sized so that one takes at least a second to
@@ -169,7 +170,7 @@ convert_file r13 ""
 wait_window Message
 xdotool key Return
 for _ in $(seq 100); do [ -s "$run/r13.krd" ] && break; sleep 0.1; done
-"$cli" convert --quiet --modern --settings "$settings" "$run/r13.dxf" "$work/d.krd"
+"$cli" convert --quiet --modern --units-from-settings --settings "$settings" "$run/r13.dxf" "$work/d.krd"
 same_krd "$run/r13.krd" "$work/d.krd"
 echo "(c) typed names kept; (d) the R13 drawing converted with the later rules"
 

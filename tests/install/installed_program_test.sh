@@ -128,7 +128,7 @@ completion)
   expect "complete -F _dxfkrd dxfkrd"
   expect "dxfkrd : convert convert-dir check settings info dump preview -h --help -V --version"
   expect "dxfkrd convert-d: convert-dir"
-  expect "dxfkrd convert --: --settings --output-dir --max-output --preview --quiet --modern --help"
+  expect "dxfkrd convert --: --settings --output-dir --max-output --preview --quiet --modern --units-from-settings --help"
   expect "dxfkrd settings : show reset set path"
   expect "dxfkrd settings set orig: origin="
   expect "dxfkrd preview --: --output --dpi --width --settings --help"
