@@ -798,8 +798,12 @@ void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
   const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
   // An observer hears of each event in file order, on the run's thread:
-  // only the one-pass reader tells it.
-  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 || cs_.observer != nullptr) {
+  // only the one-pass reader tells it. The reading for later releases
+  // decides at the end of the section whether paper space takes the place
+  // of an empty model space, from what the whole section wrote: it reads
+  // in one pass.
+  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 || cs_.observer != nullptr ||
+      cs_.modern.enabled) {
     onePass(cs_);
     return;
   }

@@ -52,8 +52,8 @@ class ParallelEntities {
   // onePass (the section's one-pass reader) does, leaving the same state:
   // the same status, line count, read-over counts and records written,
   // with 0 ENDSEC current on success. Small drawings, one core,
-  // entityWorkers.threads == 1 or a run with an observer go straight to
-  // onePass.
+  // entityWorkers.threads == 1, a run with an observer and the reading for
+  // later releases go straight to onePass.
   void Convert(void (*onePass)(ConversionState& cs));
 
  private:
