@@ -274,10 +274,10 @@ void ConvertEntity(ConversionState& cs) {
     case kKeyPolyline: cs.rules.polyline(cs); break;
     case kKeyTrace: ConvertTrace(cs); break;
     case kKeyPoint: ConvertPoint(cs); break;
-    // SHAPE and DIMENSION are recognised and read over, like every entity
-    // without a converter.
-    case kKeyShape:
-    case kKeyDimension: ReadOverEntity(cs); break;
+    // SHAPE is recognised and read over, like every entity without a
+    // converter; DIMENSION as the mode's rules say.
+    case kKeyShape: ReadOverEntity(cs); break;
+    case kKeyDimension: cs.rules.dimensionEntity(cs); break;
     default: cs.rules.otherEntity(cs); break;
   }
 }

@@ -58,6 +58,9 @@ constexpr DrawingUnit kDrawingUnits[] = {
     {"US survey foot", 1200.0 / 3937.0 * 1000.0},
 };
 
+constexpr int16_t kHeaderRealCode = 40;
+constexpr double kDefaultArrowSize = 2.5;
+
 bool IsConvertedSection(int16_t keyword) {
   return keyword == kKeyHeader || keyword == kKeyTables || keyword == kKeyBlocks ||
          keyword == kKeyEntities;
@@ -86,7 +89,8 @@ struct EntityKind {
 };
 constexpr EntityKind kModernKinds[] = {
     {"LWPOLYLINE", ConvertLwpolyline}, {"MTEXT", ConvertMtext}, {"ELLIPSE", ConvertEllipse},
-    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},
+    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},       {"LEADER", ConvertLeader},
+    {"ACAD_PROXY_ENTITY", ConvertProxyEntity},
 };
 
 }  // namespace
@@ -96,6 +100,8 @@ void ResetModernDrawing(ConversionState& cs) {
   cs.modern.release = 0;
   cs.modern.paperSpace = false;
   cs.modern.inEntities = false;
+  cs.modern.arrowSize = kDefaultArrowSize;
+  cs.modern.dimScale = 1.0;
 }
 
 int16_t SkipUnknownSections(ConversionState& cs) {
@@ -124,7 +130,7 @@ void SkipStrayGroups(ConversionState& cs) {
 
 void ReadModernHeader(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  enum class Variable { kOther, kRelease, kCodePage, kUnits };
+  enum class Variable { kOther, kRelease, kCodePage, kUnits, kArrowSize, kDimScale };
   int unit = 0;
   Variable variable = Variable::kOther;
   std::array<char, kLineBufferSize> release{};
@@ -134,10 +140,13 @@ void ReadModernHeader(ConversionState& cs) {
     if (cs.conversionStatus != 0) return;
     if (cs.groupCode == 0) break;
     if (cs.groupCode == kVariableNameCode) {
-      variable = std::strcmp(cs.groupValue.data(), "$ACADVER") == 0      ? Variable::kRelease
-                 : std::strcmp(cs.groupValue.data(), "$DWGCODEPAGE") == 0 ? Variable::kCodePage
-                 : std::strcmp(cs.groupValue.data(), "$INSUNITS") == 0    ? Variable::kUnits
-                                                                          : Variable::kOther;
+      const char* name = cs.groupValue.data();
+      variable = std::strcmp(name, "$ACADVER") == 0       ? Variable::kRelease
+                 : std::strcmp(name, "$DWGCODEPAGE") == 0 ? Variable::kCodePage
+                 : std::strcmp(name, "$INSUNITS") == 0    ? Variable::kUnits
+                 : std::strcmp(name, "$DIMASZ") == 0      ? Variable::kArrowSize
+                 : std::strcmp(name, "$DIMSCALE") == 0    ? Variable::kDimScale
+                                                          : Variable::kOther;
     } else if (variable == Variable::kRelease && cs.groupCode == kReleaseCode) {
       KeepValue(cs, release);
     } else if (variable == Variable::kCodePage && cs.groupCode == kCodePageCode) {
@@ -145,6 +154,10 @@ void ReadModernHeader(ConversionState& cs) {
     } else if (variable == Variable::kUnits && cs.groupCode == kUnitCode) {
       ParseIntValue(cs);
       unit = cs.intValue;
+    } else if (variable == Variable::kArrowSize && cs.groupCode == kHeaderRealCode) {
+      cs.modern.arrowSize = GroupReal(cs);
+    } else if (variable == Variable::kDimScale && cs.groupCode == kHeaderRealCode) {
+      cs.modern.dimScale = GroupReal(cs);
     }
   }
   LookupKeyword(cs);

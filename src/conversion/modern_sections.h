@@ -72,7 +72,8 @@ void ConvertModelSpaceEntities(ConversionState& cs);
 void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes);
 
 // The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
-// ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.
+// ELLIPSE, SPLINE, HATCH, LEADER, ACAD_PROXY_ENTITY); every other kind is
+// read over and counted.
 void ConvertModernEntity(ConversionState& cs);
 
 }  // namespace dxfkrd

@@ -77,6 +77,7 @@ constexpr ReadingRules kClassicRules = [] {
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
   r.polyline = ConvertPolyline;
+  r.dimensionEntity = ReadOverEntity;
   return r;
 }();
 
@@ -105,6 +106,8 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.explicitByLayer = true;
   r.colourOfNumber = PaletteColour;
   r.nameText = LaterNameText;
+  // A dimension is drawn by its block.
+  r.dimensionEntity = ConvertDimension;
   return r;
 }();
 

@@ -103,6 +103,9 @@ struct ReadingRules {
   bool (*objectPlane)(const ConversionState& cs, PlacementTransform& pageToPage) = nullptr;
   // POLYLINE with its VERTEX entities and SEQEND.
   void (*polyline)(ConversionState& cs) = nullptr;
+  // A DIMENSION, current and looked up: converted or read over, up to the
+  // next entity.
+  void (*dimensionEntity)(ConversionState& cs) = nullptr;
 };
 
 }  // namespace dxfkrd
