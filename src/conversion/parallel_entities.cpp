@@ -672,7 +672,7 @@ bool Pass::Replay(const Chunk& chunk) {
       if (waiting.count == 0) {
         written = write(gathered, gatheredSize);
       } else {
-        std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+        if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
         written = write(waiting.bytes.data(), count);
       }
       waiting.count = 0;
@@ -695,7 +695,8 @@ bool Pass::Replay(const Chunk& chunk) {
     }
     bytes += n;
   }
-  std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+  // A chunk may write nothing at all (its element buffer has no bytes).
+  if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
   waiting.count += gatheredSize;
   return true;
 }
