@@ -28,7 +28,7 @@ namespace {
 // may be "-", standard input or output. With the KRD file on standard
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
-               bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
+               bool quiet, bool modern, bool unitsFromSettings, uint64_t maxOutput, Terminal& terminal) {
   // Open before the temporary directory of standard output is made, so that
   // a signal lets it be removed.
   StopPoint stopPoint;
@@ -43,6 +43,7 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
   options.modern = modern;
+  options.unitsFromDrawing = !unitsFromSettings;
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
@@ -87,6 +88,7 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string previewPath;
   bool quiet = false;
   bool modern = false;
+  bool unitsFromSettings = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
@@ -94,7 +96,8 @@ int RunConvert(const std::vector<std::string>& args) {
                                    {"--output-dir", nullptr, &outputDir, "a directory"},
                                    {"--preview", nullptr, &previewPath, "a file"},
                                    {"--quiet", &quiet},
-                                   {"--modern", &modern}},
+                                   {"--modern", &modern},
+                                   {"--units-from-settings", &unitsFromSettings}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -136,8 +139,13 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!previewPath.empty() && target == kStandardStreamName) {
     return UsageError("convert", "--preview draws a KRD file: name a TARGET other than standard output");
   }
-  if (!previewPath.empty() && !PreviewFormatOf(previewPath, previewOptions.format)) {
-    return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+  if (!previewPath.empty()) {
+    Terminal moduleTerminal;
+    const PreviewModuleFunctions* preview = LoadPreviewModule(moduleTerminal);
+    if (preview == nullptr) return kExitFailed;
+    if (!preview->formatOf(previewPath, previewOptions.format)) {
+      return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+    }
   }
 
   Terminal terminal;
@@ -152,7 +160,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
 
   if (!severalSources) {
-    int converted = ConvertOne(operands[0], target, settings, quiet, modern, maxOutput, terminal);
+    int converted = ConvertOne(operands[0], target, settings, quiet, modern, unitsFromSettings, maxOutput, terminal);
     if (converted != kExitOk || previewPath.empty()) return converted;
     previewOptions.draw = PreviewDrawOptionsOf(settings);
     return WritePreviewForCli(target, previewPath, previewOptions, terminal);
@@ -194,6 +202,7 @@ int RunConvert(const std::vector<std::string>& args) {
   options.jobs = 1;
   options.continueAlways = true;
   options.modern = modern;
+  options.unitsFromDrawing = !unitsFromSettings;
   options.countFiles = false;
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;

@@ -48,6 +48,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   bool recursive = false;
   bool quiet = false;
   bool modern = false;
+  bool unitsFromSettings = false;
   std::vector<std::string> operands;
   if (int status = ParseArguments("convert-dir", args,
                                   {{"--settings", nullptr, &settingsPath, "a file"},
@@ -56,7 +57,8 @@ int RunConvertDir(const std::vector<std::string>& args) {
                                    {"--keep-going", &keepGoing},
                                    {"--recursive", &recursive},
                                    {"--quiet", &quiet},
-                                   {"--modern", &modern}},
+                                   {"--modern", &modern},
+                                   {"--units-from-settings", &unitsFromSettings}},
                                   operands);
       status != kExitOk) {
     return status;
@@ -109,6 +111,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   options.stop = &StopFlag();
   options.maxKrdBytes = maxOutput;
   options.modern = modern;
+  options.unitsFromDrawing = !unitsFromSettings;
   StopPoint stopPoint;
   ConvertRunResult result = ConvertFiles(listing.items, settings, options, ui);
   if (result.stopped) return kExitFailed;  // the stop point ends the program as the signal would

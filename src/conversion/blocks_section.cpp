@@ -14,6 +14,7 @@
 
 #include "conversion/conversion_run.h"
 #include "krd/krd_writer.h"
+#include "reader/attribute_mapping.h"
 #include "reader/conversion_status.h"
 #include "reader/dxf_reader.h"
 #include "reader/entity_reading.h"
@@ -32,10 +33,9 @@ constexpr GroupRule kBlockRules[] = {
 constexpr int kBlockRequired = kBlockStatuses.requiredCount;
 constexpr uint16_t kStatusBlockMissing = kBlockStatuses.missing;
 
-// Appends the whole block file to the KRD file through the copy buffer,
-// polling progress and stop requests before every block of it. Its bytes
-// were counted against the size limit when they went to the block file.
-void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
+}  // namespace
+
+void CopyFileToTarget(ConversionState& cs, FileHandle blockFile) {
   for (;;) {
     if (!PollConversion(cs)) return;
     long got = cs.files->Read(blockFile, cs.copyBuffer.data(), cs.copyBuffer.size());
@@ -51,8 +51,6 @@ void CopyBlockFile(ConversionState& cs, FileHandle blockFile) {
     }
   }
 }
-
-}  // namespace
 
 FileHandle OpenEmptyBlockFile(ConversionState& cs) {
   if (!cs.blockFilePath.empty()) return cs.files->OpenReadWrite(cs.blockFilePath, true);
@@ -95,7 +93,7 @@ bool BeginBlock(ConversionState& cs) {
   GroupHeader& header = cs.groupHeader;
   header.attributes = AttributeFields{};
   header.blockName = {};
-  const char* name = groups.Text(kBlockName);
+  const char* name = NameOf(cs, groups.Text(kBlockName));
   std::memcpy(header.blockName.data(), name, strnlen(name, kBlockNameMaxLength));
   WriteKrdRecord(cs, header, cs.targetFile);
   if (cs.conversionStatus != 0) return false;
@@ -129,7 +127,7 @@ void EndBlock(ConversionState& cs) {
     cs.conversionStatus = kStatusBlockFile;
     return;
   }
-  CopyBlockFile(cs, cs.blockFile);
+  CopyFileToTarget(cs, cs.blockFile);
   cs.files->Close(cs.blockFile);
   cs.blockFile = kNoFile;
   cs.outputFile = cs.targetFile;

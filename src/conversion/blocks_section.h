@@ -21,6 +21,12 @@ void ConvertBlock(ConversionState& cs);
 // or paper-space block, which is read over to the group 0 after its ENDBLK.
 bool BeginBlock(ConversionState& cs);
 
+// Appends the whole of a file (the block file, the paper file) to the KRD
+// file through the copy buffer, polling progress and stop requests before
+// every block of it; status 3 when a read or write fails. Its bytes were
+// counted against the size limit when they were written to it.
+void CopyFileToTarget(ConversionState& cs, FileHandle file);
+
 // Opens the block file empty: created beside the target, under a unique
 // name, at its first use in the run, truncated at every later one.
 FileHandle OpenEmptyBlockFile(ConversionState& cs);

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "conversion/blocks_section.h"
+#include "krd/krd_writer.h"
 #include "conversion/conversion_run.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
@@ -24,6 +26,38 @@ constexpr int16_t kVariableNameCode = 9;
 constexpr int16_t kReleaseCode = 1;
 constexpr int16_t kCodePageCode = 3;
 constexpr int16_t kDashLengthCode = 49;
+constexpr int16_t kUnitCode = 70;
+
+// The units that $INSUNITS names, by number, in millimetres.
+struct DrawingUnit {
+  const char* name;
+  double millimetres;
+};
+constexpr DrawingUnit kDrawingUnits[] = {
+    {nullptr, 0.0},  // 0: unitless
+    {"inch", 25.4},
+    {"foot", 304.8},
+    {"mile", 1609344.0},
+    {"millimetre", 1.0},
+    {"centimetre", 10.0},
+    {"metre", 1000.0},
+    {"kilometre", 1.0e6},
+    {"microinch", 25.4e-6},
+    {"mil", 0.0254},
+    {"yard", 914.4},
+    {"angstrom", 1.0e-7},
+    {"nanometre", 1.0e-6},
+    {"micron", 1.0e-3},
+    {"decimetre", 100.0},
+    {"decametre", 1.0e4},
+    {"hectometre", 1.0e5},
+    {"gigametre", 1.0e12},
+    {"astronomical unit", 1.495978707e14},
+    {"light year", 9.4607304725808e18},
+    {"parsec", 3.0856775814914e19},
+    {"US survey foot", 1200.0 / 3937.0 * 1000.0},
+};
+
 constexpr int16_t kHeaderRealCode = 40;
 constexpr double kDefaultArrowSize = 2.5;
 
@@ -44,7 +78,9 @@ void ReadOverSection(ConversionState& cs) {
 
 // Copies the current value into a text of the header.
 void KeepValue(const ConversionState& cs, std::array<char, kLineBufferSize>& text) {
-  std::memcpy(text.data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+  const std::size_t length = ShortValueLength(cs);
+  std::memcpy(text.data(), cs.groupValue.data(), length);
+  text[length] = '\0';
 }
 
 struct EntityKind {
@@ -94,7 +130,8 @@ void SkipStrayGroups(ConversionState& cs) {
 
 void ReadModernHeader(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  enum class Variable { kOther, kRelease, kCodePage, kArrowSize, kDimScale };
+  enum class Variable { kOther, kRelease, kCodePage, kUnits, kArrowSize, kDimScale };
+  int unit = 0;
   Variable variable = Variable::kOther;
   std::array<char, kLineBufferSize> release{};
   std::array<char, kLineBufferSize> codePage{};
@@ -106,6 +143,7 @@ void ReadModernHeader(ConversionState& cs) {
       const char* name = cs.groupValue.data();
       variable = std::strcmp(name, "$ACADVER") == 0       ? Variable::kRelease
                  : std::strcmp(name, "$DWGCODEPAGE") == 0 ? Variable::kCodePage
+                 : std::strcmp(name, "$INSUNITS") == 0    ? Variable::kUnits
                  : std::strcmp(name, "$DIMASZ") == 0      ? Variable::kArrowSize
                  : std::strcmp(name, "$DIMSCALE") == 0    ? Variable::kDimScale
                                                           : Variable::kOther;
@@ -113,6 +151,9 @@ void ReadModernHeader(ConversionState& cs) {
       KeepValue(cs, release);
     } else if (variable == Variable::kCodePage && cs.groupCode == kCodePageCode) {
       KeepValue(cs, codePage);
+    } else if (variable == Variable::kUnits && cs.groupCode == kUnitCode) {
+      ParseIntValue(cs);
+      unit = cs.intValue;
     } else if (variable == Variable::kArrowSize && cs.groupCode == kHeaderRealCode) {
       cs.modern.arrowSize = GroupReal(cs);
     } else if (variable == Variable::kDimScale && cs.groupCode == kHeaderRealCode) {
@@ -126,6 +167,11 @@ void ReadModernHeader(ConversionState& cs) {
   }
   cs.modern.release = ReleaseNumber(release.data());
   cs.modern.encoding = EncodingOfRelease(cs.modern.release, EncodingOfCodePage(codePage.data()));
+  // Before the tables, whose dash lengths are in the drawing's unit.
+  if (cs.modern.unitsFromDrawing && unit > 0 && unit < static_cast<int>(std::size(kDrawingUnits))) {
+    cs.unitScale = kDrawingUnits[unit].millimetres;
+    cs.readOver.drawingUnit = kDrawingUnits[unit].name;
+  }
 }
 
 bool ReadModernTableHead(ConversionState& cs) {
@@ -158,17 +204,70 @@ void ReadOverLayoutBlock(ConversionState& cs) {
   if (cs.keywordIndex == kKeyEndblk) SkipToNextEntity(cs);
 }
 
+void BeginSpaceEntities(ConversionState& cs) {
+  cs.modern.inEntities = true;
+  cs.modern.modelWritten = false;
+}
+
+uint64_t BeginSpaceEntity(ConversionState& cs) {
+  BeginModernEntity(cs.modern);
+  return cs.krdBytesWritten + cs.output.count;
+}
+
+void EndSpaceEntity(ConversionState& cs, uint64_t before, PaperSpaceTally& tally) {
+  const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
+  if (cs.modern.paperSpace) {
+    ++tally.paperEntities;
+    if (cs.outputFile == cs.modern.paperFile) tally.paperBytes += written;
+  } else if (written != 0) {
+    cs.modern.modelWritten = true;
+  }
+  cs.outputFile = cs.targetFile;
+}
+
 void ConvertModelSpaceEntities(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   ReadGroup(cs);
   LookupKeyword(cs);
-  cs.modern.inEntities = true;
+  BeginSpaceEntities(cs);
+  PaperSpaceTally tally;
   while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
-    BeginModernEntity(cs.modern);
+    const uint64_t before = BeginSpaceEntity(cs);
     ConvertEntity(cs);
-    cs.outputFile = cs.targetFile;
+    EndSpaceEntity(cs, before, tally);
   }
   cs.modern.inEntities = false;
+  FinishPaperSpace(cs, tally);
+}
+
+void FinishPaperSpace(ConversionState& cs, const PaperSpaceTally& tally) {
+  const int32_t paperEntities = tally.paperEntities;
+  const uint64_t paperBytes = tally.paperBytes;
+  FlushRecords(cs);
+  const bool converted = cs.conversionStatus == 0 && !cs.modern.modelWritten && paperBytes != 0;
+  if (cs.modern.paperFile != kNoFile) {
+    const bool closed = cs.files->Close(cs.modern.paperFile);
+    cs.modern.paperFile = kNoFile;
+    if (converted) {
+      const FileHandle paper = closed ? cs.files->OpenReadWrite(cs.modern.paperFilePath, false) : kNoFile;
+      if (paper == kNoFile) {
+        cs.conversionStatus = kStatusBlockFile;
+      } else {
+        CopyFileToTarget(cs, paper);
+        cs.files->Close(paper);
+      }
+    }
+    cs.files->Remove(cs.modern.paperFilePath);
+    cs.modern.paperFilePath.clear();
+  }
+  if (cs.conversionStatus != 0) return;
+  if (converted) {
+    cs.readOver.paperSpaceConverted = true;
+    return;
+  }
+  // Its bytes never reach the KRD file: they do not count.
+  cs.krdBytesWritten -= paperBytes;
+  cs.readOver.paperSpaceLeftOut = paperEntities;
 }
 
 void ConvertModernEntity(ConversionState& cs) {

@@ -9,7 +9,9 @@
 #include "conversion/modern_sections.h"
 #include "conversion/tables_section.h"
 #include "entities/dxf_text.h"
+#include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
+#include "entities/modern_entity.h"
 #include "entities/modern_text.h"
 #include "reader/conversion_state.h"
 #include "reader/entity_reading.h"
@@ -53,11 +55,15 @@ void LaterBeginEntity(ConversionState& cs) {
 }
 
 std::size_t LaterTextValue(ConversionState& cs, const char* dxf, char* krd, std::size_t krdSize) {
-  return TranslateModernText(cs.modern.encoding, dxf, krd, krdSize);
+  return TranslateModernText(cs.modern.encoding, dxf, krd, krdSize, &cs.readOver.unmappedCharacters);
 }
 
 const char* LaterAttributeText(ConversionState& cs, const char* dxf) {
-  return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf);
+  return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf, &cs.readOver.unmappedCharacters);
+}
+
+const char* LaterNameText(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) {
+  return Cp1252NameOf(cs.modern.encoding, dxf, buffer, size);
 }
 
 constexpr ReadingRules kClassicRules = [] {
@@ -70,14 +76,14 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
+  r.polyline = ConvertPolyline;
   r.dimensionEntity = ReadOverEntity;
-  // What gives nothing is named on the read-over line in this mode too.
-  r.droppedEntity = CountReadOverKind;
   return r;
 }();
 
 constexpr ReadingRules kLaterReleaseRules = [] {
   ReadingRules r;
+  r.maxValueLength = kMaxLongLineLength;
   r.headerSection = ReadModernHeader;
   r.sectionOfName = SkipUnknownSections;
   r.groupsBetweenSections = SkipStrayGroups;
@@ -95,10 +101,13 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.textValue = LaterTextValue;
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
+  r.polyline = ConvertLaterPolyline;
+  r.objectPlane = ObjectPlaneOnPage;
+  r.explicitByLayer = true;
+  r.colourOfNumber = PaletteColour;
+  r.nameText = LaterNameText;
   // A dimension is drawn by its block.
   r.dimensionEntity = ConvertDimension;
-  // The mode names what it drops.
-  r.droppedEntity = CountReadOverKind;
   return r;
 }();
 

@@ -235,6 +235,9 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.stopSignal = options.stop;
   cs.maxKrdBytes = options.maxKrdBytes;
   cs.modern.enabled = options.modern;
+  // Files converted side by side use the cores already: each in one pass.
+  cs.entityWorkers.threads = options.jobs > 1 ? 1 : 0;
+  cs.modern.unitsFromDrawing = options.modern && options.unitsFromDrawing;
   ui.ConversionStarting();
   int converted = ConvertFileWithinMemory(cs, settings);
   ui.ConversionEnded();
@@ -490,10 +493,30 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
 
 }  // namespace
 
+namespace {
+
+// The notes of the reading for later releases, each after "; ".
+std::string LaterReleaseNotes(const ReadOverCounts& counts) {
+  std::string notes;
+  if (counts.paperSpaceConverted) notes += "; paper space converted: the model space is empty";
+  if (counts.paperSpaceLeftOut > 0) {
+    notes += "; " + std::to_string(counts.paperSpaceLeftOut) +
+             (counts.paperSpaceLeftOut == 1 ? " paper-space entity left out" : " paper-space entities left out");
+  }
+  if (counts.drawingUnit != nullptr) notes += std::string("; drawing unit: ") + counts.drawingUnit + " ($INSUNITS)";
+  if (counts.unmappedCharacters > 0) {
+    notes += "; " + std::to_string(counts.unmappedCharacters) + " characters outside code page 1252 written as \"?\"";
+  }
+  return notes;
+}
+
+}  // namespace
+
 std::string ReadOverText(const ReadOverCounts& counts) {
   std::vector<const ReadOverCounts::Entry*> entries;
   for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
-  if (entries.empty() && counts.otherCount == 0) return {};
+  const std::string notes = LaterReleaseNotes(counts);
+  if (entries.empty() && counts.otherCount == 0) return notes.empty() ? notes : notes.substr(2);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto* a, const auto* b) { return a->count > b->count; });
   std::string text = "read over:";
@@ -505,7 +528,7 @@ std::string ReadOverText(const ReadOverCounts& counts) {
   if (counts.otherCount > 0) {
     text += separator + std::to_string(counts.otherCount) + " of other kinds";
   }
-  return text;
+  return text + notes;
 }
 
 std::string ConvertingText(const std::string& sourceShown, const std::string& targetShown) {

@@ -140,6 +140,10 @@ struct ConvertRunOptions {
   // The files the conversions go through (nullptr: the system's).
   FileLayer* files = nullptr;
   bool modern = false;  // the reading mode for Release 13 and later (--modern)
+  // With modern: a drawing that states its unit ($INSUNITS) is converted in
+  // it instead of the settings' unit (the command line without
+  // --units-from-settings; the window keeps the settings' unit).
+  bool unitsFromDrawing = false;
 };
 
 struct ConvertRunResult {

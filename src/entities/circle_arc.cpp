@@ -1,7 +1,8 @@
 // CIRCLE and ARC. A KRD circle or arc is described by points only: the
 // centre, a radius point at angle 0 (right of the centre), and for an arc
 // its start and end points, which it joins counter-clockwise as the arc
-// sense record 1.0 says. Centre z, thickness and extrusion are ignored.
+// sense record 1.0 says. Centre z and thickness are ignored; the reading
+// for later releases applies the extrusion.
 #include <cmath>
 
 #include "entities/entity_converters.h"
@@ -31,7 +32,7 @@ void CircleRecords(const GroupReadout& g, ElementRecordList& records) {
 }
 
 constexpr SimpleEntityKind kCircle = {kCircleGroups, kCircleStatuses.requiredCount, kCircleStatuses.missing,
-                                       kElementCircle, 0, CircleRecords};
+                                       kElementCircle, 0, CircleRecords, true};
 
 enum ArcRule { kArcLayer, kArcX, kArcY, kArcRadius, kArcStart, kArcEnd };
 constexpr GroupRule kArcGroups[] = {
@@ -59,7 +60,7 @@ void ArcRecords(const GroupReadout& g, ElementRecordList& records) {
 }
 
 constexpr SimpleEntityKind kArc = {kArcGroups, kArcStatuses.requiredCount, kArcStatuses.missing,
-                                    kElementArc, 0, ArcRecords};
+                                    kElementArc, 0, ArcRecords, true};
 
 }  // namespace
 

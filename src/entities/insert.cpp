@@ -93,6 +93,9 @@ void ConvertInsert(ConversionState& cs) {
     return;
   }
 
+  // Before the ATTRIBs' groups replace the INSERT's extrusion.
+  PlacementTransform plane;
+  const bool inPlane = cs.rules.objectPlane != nullptr && cs.rules.objectPlane(cs, plane);
   const int16_t layerNumber = groups.Integer(kInsertLayer);
   const bool attributesFollow = groups.Integer(kInsertAttributes, 0) != 0;
   std::size_t attributeBytes = 0;
@@ -113,7 +116,7 @@ void ConvertInsert(ConversionState& cs) {
   attributes.layerNumber = layerNumber;
   reference.sourceName = {};
   std::memcpy(reference.sourceName.data(), kReferenceSourceName, sizeof kReferenceSourceName);
-  const char* blockName = groups.Text(kInsertBlock);
+  const char* blockName = NameOf(cs, groups.Text(kInsertBlock));
   const std::size_t nameLength = strnlen(blockName, kBlockNameMaxLength);
   std::memcpy(reference.blockName.data(), blockName, nameLength);
   reference.blockName[nameLength] = '\0';
@@ -158,6 +161,7 @@ void ConvertInsert(ConversionState& cs) {
       const double dj = j;
       translateTransform(t, (di * rowStep.x + dj * columnStep.x) + x,
                          (di * rowStep.y + dj * columnStep.y) + y);
+      if (inPlane) composeTransform(t, plane);
       WriteKrdRecord(cs, reference, cs.outputFile);
       if (attributesFollow) {
         WriteRecord(cs, cs.attributeBuffer.data(), attributeBytes, cs.outputFile);

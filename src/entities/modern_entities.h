@@ -19,6 +19,10 @@ void ConvertEllipse(ConversionState& cs);
 // SPLINE: a path element of chords by its control points and knots, or by
 // its fit points when it has no control points.
 void ConvertSpline(ConversionState& cs);
+// POLYLINE with its vertices and SEQEND, each kind by its flags
+// (modern_polyline.cpp).
+void ConvertLaterPolyline(ConversionState& cs);
+
 // DIMENSION: a group reference to its block at the origin, by its extrusion.
 void ConvertDimension(ConversionState& cs);
 // LEADER: a path along its vertices with its arrowhead.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "entities/polyline_segment.h"
+#include "krd/placement_transform.h"
 #include "krd/krd_writer.h"
 #include "reader/attribute_mapping.h"
 #include "reader/dxf_reader.h"
@@ -56,21 +57,18 @@ void StartPath(ConversionState& cs, const AttributeFields& attributes, const Ver
 bool NextEntityGroup(ConversionState& cs) {
   ReadGroup(cs);
   if (cs.conversionStatus != 0) return false;
+  if (cs.groupCode == kEmbeddedObjectCode) SkipEmbeddedObject(cs);
+  if (cs.conversionStatus != 0) return false;
   if (cs.groupCode != 0) return true;
   LookupKeyword(cs);
   return false;
-}
-
-double GroupReal(ConversionState& cs) {
-  ParseRealValue(cs);
-  return cs.realValue;
 }
 
 bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
   switch (cs.groupCode) {
     case kLayerCode:
       attributes.layerGiven = true;
-      attributes.layerNumber = FindLayer(cs, cs.groupValue.data());
+      attributes.layerNumber = FindLayer(cs, NameOf(cs, cs.groupValue.data()));
       return true;
     case kColourCode:
       ParseIntValue(cs);
@@ -83,7 +81,11 @@ bool TakeAttributeGroup(ConversionState& cs, ModernAttributes& attributes) {
       return true;
     case kLineTypeCode:
       attributes.lineTypeGiven = true;
-      std::memcpy(attributes.lineType.data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+      {
+        const std::size_t length = ShortValueLength(cs);
+        std::memcpy(attributes.lineType.data(), cs.groupValue.data(), length);
+        attributes.lineType[length] = '\0';
+      }
       return true;
     case kLineWeightCode:
       attributes.lineWeight = GroupInteger(cs);
@@ -109,36 +111,67 @@ AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernA
   EntityAttributes entity;
   entity.layerNumber = attributes.layerGiven ? attributes.layerNumber : FindLayer(cs, "0");
   entity.colourGiven = attributes.colourGiven || attributes.trueColourGiven;
-  entity.colourNumber =
-      attributes.trueColourGiven ? NearestColourNumber(cs, attributes.trueColour) : attributes.colourNumber;
+  entity.colourNumber = attributes.trueColourGiven ? 1 : attributes.colourNumber;
   entity.lineTypeGiven = attributes.lineTypeGiven;
   entity.lineTypeName = attributes.lineType.data();
   AttributeFields fields = ResolveAttributes(cs, entity);
+  // A true colour is the entry nearest to it, not a colour number.
+  if (attributes.trueColourGiven) {
+    fields.colour1 = cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, attributes.trueColour))];
+    fields.colour2 = fields.colour1;
+  }
   if (attributes.lineWeight > 0) fields.lineWidth = attributes.lineWeight / kLineWeightUnit;
   return fields;
 }
 
-bool OcsToWorld(const Extrusion& extrusion, double& x, double& y) {
-  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
-  double n[3] = {extrusion.x, extrusion.y, extrusion.z};
+void OcsAxes(const Extrusion& extrusion, double ax[3], double ay[3], double n[3]) {
+  n[0] = extrusion.x;
+  n[1] = extrusion.y;
+  n[2] = extrusion.z;
   Normalise(n);
   const double worldY[3] = {0.0, 1.0, 0.0};
   const double worldZ[3] = {0.0, 0.0, 1.0};
-  double ax[3];
   if (std::fabs(n[0]) < kArbitraryAxisLimit && std::fabs(n[1]) < kArbitraryAxisLimit) {
     Cross(worldY, n, ax);
   } else {
     Cross(worldZ, n, ax);
   }
   Normalise(ax);
-  double ay[3];
   Cross(n, ax, ay);
   Normalise(ay);
+}
+
+void CrossProduct(const double a[3], const double b[3], double out[3]) { Cross(a, b, out); }
+
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z) {
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  double n[3];
+  double ax[3];
+  double ay[3];
+  OcsAxes(extrusion, ax, ay, n);
   const double ox = x;
   const double oy = y;
-  x = ox * ax[0] + oy * ay[0];
-  y = ox * ax[1] + oy * ay[1];
+  x = ox * ax[0] + oy * ay[0] + z * n[0];
+  y = ox * ax[1] + oy * ay[1] + z * n[1];
   return ax[0] * ay[1] - ax[1] * ay[0] < 0.0;
+}
+
+bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage) {
+  const Extrusion& extrusion = cs.modern.extrusion;
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  // The images of the axes and of the origin at the elevation; a point of
+  // the page is the offset plus the drawing point scaled.
+  double ax = 1.0, ay = 0.0, bx = 0.0, by = 1.0, ox = 0.0, oy = 0.0;
+  OcsToWorld(extrusion, ax, ay);
+  OcsToWorld(extrusion, bx, by);
+  OcsToWorld(extrusion, ox, oy, cs.modern.elevation * cs.unitScale);
+  pageToPage.xx = ax;
+  pageToPage.xy = ay;
+  pageToPage.yx = bx;
+  pageToPage.yy = by;
+  pageToPage.tx = cs.offsetX - (cs.offsetX * ax + cs.offsetY * bx) + ox;
+  pageToPage.ty = cs.offsetY - (cs.offsetX * ay + cs.offsetY * by) + oy;
+  return true;
 }
 
 double DrawingTolerance(const ConversionState& cs) {

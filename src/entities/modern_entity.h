@@ -31,20 +31,10 @@ struct ModernAttributes {
   int32_t lineWeight = -1;  // 1/100 mm; negative: by layer, by block, default
 };
 
-// The extrusion direction of a planar entity (groups 210, 220, 230).
-struct Extrusion {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 1.0;
-};
-
 // Reads the next group of the current entity. Returns false at the next
-// group 0 (then looked up) and after a reader error.
+// group 0 (then looked up) and after a reader error. An embedded object
+// (group 101 and what follows it) is read over.
 bool NextEntityGroup(ConversionState& cs);
-
-// The current group's value as a real (GroupInteger, the value as an
-// integer, is in modern_attributes.h).
-double GroupReal(ConversionState& cs);
 
 // Takes the current group when it is one of the attribute groups (8, 62,
 // 420, 6, 370) or the space group 67; false for any other group.
@@ -59,10 +49,23 @@ bool TakeExtrusionGroup(ConversionState& cs, Extrusion& extrusion);
 // width in millimetres.
 AttributeFields ResolveModernAttributes(const ConversionState& cs, const ModernAttributes& attributes);
 
-// A point of an entity's object coordinate system in world coordinates (x
-// and y; the XY projection), by the arbitrary axis rule. Returns whether the
-// system is mirrored in the XY plane (then arcs turn the other way).
-bool OcsToWorld(const Extrusion& extrusion, double& x, double& y);
+// A point of an entity's object coordinate system, at height z (the
+// entity's elevation) in it, in world coordinates (x and y; the XY
+// projection), by the arbitrary axis rule. Returns whether the system is
+// mirrored in the XY plane (then arcs turn the other way).
+bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z = 0.0);
+
+// The object coordinate system of the current entity (its extrusion and
+// elevation as the untracked groups gave them) as a map of the page onto
+// itself; false when it is the world's (extrusion 0, 0, 1).
+bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage);
+
+// The axes of an object coordinate system in world coordinates, by the
+// arbitrary axis rule, and its normalised z axis n.
+void OcsAxes(const Extrusion& extrusion, double ax[3], double ay[3], double n[3]);
+
+// out = a x b.
+void CrossProduct(const double a[3], const double b[3], double out[3]);
 
 // The chord tolerance in drawing units.
 double DrawingTolerance(const ConversionState& cs);

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "base/cp1252.h"
+#include "entities/dxf_text.h"
 
 namespace dxfkrd {
 
@@ -68,7 +69,9 @@ constexpr char16_t kDos850High[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr char32_t kReplacement = U'?';
+// What a character that cannot be decoded becomes: no character of code
+// page 1252, so that it is written as "?" and counted.
+constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kDegreeSign = 0x00B0;
 constexpr char32_t kPlusMinusSign = 0x00B1;
 constexpr char32_t kDiameterSign = 0x00D8;
@@ -126,7 +129,7 @@ class CharacterReader {
   }
   static char32_t Cp1252Character(uint8_t b) {
     const char32_t c = Cp1252ToCodePoint(b);
-    return c == 0xFFFD ? kReplacement : c;
+    return c;
   }
   // The rest of a UTF-8 sequence that starts with b; "?" for a malformed
   // one, which takes only its first byte.
@@ -215,18 +218,26 @@ bool TakePercentCode(CharacterReader& in, char32_t& out) {
 }
 
 // Collects characters in code page 1252 up to a length.
+// Counts in *unmapped (when given) the characters that have no place
+// there and become "?".
 class Cp1252Text {
  public:
-  explicit Cp1252Text(std::size_t limit) : limit_(limit) {}
+  explicit Cp1252Text(std::size_t limit, int32_t* unmapped = nullptr) : limit_(limit), unmapped_(unmapped) {}
   void Put(char32_t c) {
     if (c < 0x20) return;
     if (c == kEmptySet || c == kDiameterSymbol) c = kDiameterSign;
-    if (text_.size() < limit_) text_ += CodePointToCp1252(c);
+    const char mapped = CodePointToCp1252(c);
+    const bool withoutPlace = mapped == '?' && c != U'?';
+    if (withoutPlace) CountTextCharacterWithoutPlace();
+    if (text_.size() >= limit_) return;
+    if (withoutPlace && unmapped_ != nullptr) ++*unmapped_;
+    text_ += mapped;
   }
   std::string& Text() { return text_; }
 
  private:
   std::size_t limit_;
+  int32_t* unmapped_;
   std::string text_;
 };
 
@@ -314,9 +325,9 @@ TextEncoding EncodingOfRelease(int release, TextEncoding codePage) {
 }
 
 std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* krd,
-                                std::size_t krdSize) {
+                                std::size_t krdSize, int32_t* unmapped) {
   CharacterReader in(encoding, dxf);
-  Cp1252Text out(krdSize - 1);
+  Cp1252Text out(krdSize - 1, unmapped);
   while (!in.AtEnd()) {
     const char32_t c = in.Next();
     if (TakeSharedSequence(in, c, out)) continue;
@@ -328,20 +339,32 @@ std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* kr
   return text.size();
 }
 
-const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf) {
+const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf, int32_t* unmapped) {
   constexpr std::size_t kTextLimit = 255;
   CharacterReader in(encoding, dxf);
-  Cp1252Text out(kTextLimit);
+  Cp1252Text out(kTextLimit, unmapped);
   while (!in.AtEnd()) out.Put(in.Next());
   modern.cp1252Text.swap(out.Text());
   return modern.cp1252Text.c_str();
 }
 
-void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>& lines) {
+const char* Cp1252NameOf(TextEncoding encoding, const char* dxf, char* buffer, std::size_t size) {
+  const char* p = dxf;
+  while (*p != '\0' && static_cast<uint8_t>(*p) < 0x80) ++p;
+  if (*p == '\0') return dxf;
+  CharacterReader in(encoding, dxf);
+  Cp1252Text out(size - 1);
+  while (!in.AtEnd()) out.Put(in.Next());
+  std::memcpy(buffer, out.Text().data(), out.Text().size());
+  buffer[out.Text().size()] = '\0';
+  return buffer;
+}
+
+void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>& lines, int32_t* unmapped) {
   constexpr std::size_t kLineLimit = 255;
   lines.clear();
   CharacterReader in(encoding, dxf);
-  Cp1252Text line(kLineLimit);
+  Cp1252Text line(kLineLimit, unmapped);
   auto endLine = [&] {
     lines.push_back(line.Text());
     line.Text().clear();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,21 @@ TextEncoding EncodingOfRelease(int release, TextEncoding codePage);
 // become their characters, %%u and %%o vanish, a caret and the byte after
 // it vanish ("^ " gives "^"), control characters vanish and \U+XXXX gives
 // its character. At most krdSize - 1 bytes are stored, then a NUL.
+// Characters without a place in code page 1252 are counted in *unmapped
+// (when given) here and below.
 std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* krd,
-                                std::size_t krdSize);
+                                std::size_t krdSize, int32_t* unmapped = nullptr);
 
 // Only the character set of `dxf` changed to code page 1252, every character
 // kept as it stands (attribute tags and values): the result, valid up to the
 // next call for the same state.
-const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf);
+const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf,
+                         int32_t* unmapped = nullptr);
+
+// A name (of a layer, a line type, a block) in code page 1252, every
+// character kept: dxf itself when it is plain ASCII, else buffer, which
+// takes at most size - 1 bytes and a NUL.
+const char* Cp1252NameOf(TextEncoding encoding, const char* dxf, char* buffer, std::size_t size);
 
 // The lines of an MTEXT value in code page 1252: \P (and \N, \X) end a
 // line; \~ is a space; {, } and the codes \f, \F, \H, \W, \Q, \T, \A, \C,
@@ -47,6 +56,7 @@ const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char*
 // (also a/b, a#b) gives "a/b"; \\, \{, \} give the character; \U+XXXX
 // gives its character; the %% codes are those of TEXT. There is always at
 // least one line.
-void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>& lines);
+void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>& lines,
+                int32_t* unmapped = nullptr);
 
 }  // namespace dxfkrd

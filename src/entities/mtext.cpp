@@ -6,7 +6,10 @@
 // at it. A line longer than the reference width (group 41) is wrapped at its
 // blanks. Line lengths are estimated from the number of characters, since
 // the font's own widths are not known here. The block turns by the text
-// direction (groups 11, 21), else by the rotation (group 50, degrees).
+// direction (groups 11, 21), else by the rotation (group 50, degrees) in
+// its object coordinate system; with an extrusion (210, 220, 230) other
+// than the world's z axis, the text's y axis is the extrusion times its
+// x axis, so that a text seen from behind is drawn mirrored.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -63,9 +66,38 @@ void WrapLines(const ConversionState& cs, std::vector<std::string>& lines, doubl
   lines.swap(wrapped);
 }
 
-// One line as a text element with its baseline start at (x, y) on the page.
+// The directions of a text's x and y axes on the page (unit vectors in
+// its plane, projected).
+struct TextAxes {
+  double ux, uy, vx, vy;
+};
+
+// The axes of an MTEXT whose extrusion is not the world's z axis: x along
+// the direction vector when one is given, else the rotation in the object
+// coordinate system; y the extrusion times x.
+TextAxes TiltedAxes(const Extrusion& extrusion, bool directionGiven, const double direction[3],
+                    double rotation) {
+  double ax[3];
+  double ay[3];
+  double n[3];
+  OcsAxes(extrusion, ax, ay, n);
+  double x[3];
+  if (directionGiven) {
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                    direction[2] * direction[2]);
+    for (int i = 0; i < 3; ++i) x[i] = direction[i] / length;
+  } else {
+    for (int i = 0; i < 3; ++i) x[i] = std::cos(rotation) * ax[i] + std::sin(rotation) * ay[i];
+  }
+  double y[3];
+  CrossProduct(n, x, y);
+  return {x[0], x[1], y[0], y[1]};
+}
+
+// One line as a text element with its baseline start at (x, y) on the page,
+// along the axes when they are given.
 void WriteLine(ConversionState& cs, const AttributeFields& attributes, const std::string& line, double x,
-               double y, double height, double rotation) {
+               double y, double height, double rotation, const TextAxes* axes) {
   TextRecord& text = cs.textRecord;
   const std::size_t n = line.size() < kMaxRecordText ? line.size() : kMaxRecordText;
   std::memcpy(text.text.data(), line.data(), n);
@@ -73,8 +105,12 @@ void WriteLine(ConversionState& cs, const AttributeFields& attributes, const std
   PlacementTransform& t = cs.textFormatRecord.placement;
   resetTransform(t);
   scaleTransform(t, height * cs.fontWidthFactor, height);
-  rotateTransform(t, rotation);
-  translateTransform(t, x, y);
+  if (axes != nullptr) {
+    composeTransform(t, PlacementTransform{axes->ux, axes->uy, axes->vx, axes->vy, x, y});
+  } else {
+    rotateTransform(t, rotation);
+    translateTransform(t, x, y);
+  }
   WriteStandardFontText(cs, attributes, n);
 }
 
@@ -94,10 +130,12 @@ void ConvertMtext(ConversionState& cs) {
   double rotation = 0.0;
   double directionX = 0.0;
   double directionY = 0.0;
+  double directionZ = 0.0;
+  Extrusion extrusion;
   int32_t attachment = kTopLeft;
   bool full = false;
   while (NextEntityGroup(cs)) {
-    if (TakeAttributeGroup(cs, attributes)) continue;
+    if (TakeAttributeGroup(cs, attributes) || TakeExtrusionGroup(cs, extrusion)) continue;
     switch (cs.groupCode) {
       case 10: x = PageX(cs, GroupReal(cs)); break;
       case 20: y = PageY(cs, GroupReal(cs)); break;
@@ -107,6 +145,7 @@ void ConvertMtext(ConversionState& cs) {
       case 50: rotation = GroupReal(cs) * kDegreeFactor; break;
       case 11: directionX = GroupReal(cs); break;
       case 21: directionY = GroupReal(cs); break;
+      case 31: directionZ = GroupReal(cs); break;
       case 71: attachment = GroupInteger(cs); break;
       case 3:
         if (value.size() + cs.groupValueLength < kMaxStoreEntries) {
@@ -126,12 +165,20 @@ void ConvertMtext(ConversionState& cs) {
   }
   value.insert(value.end(), lastPart.begin(), lastPart.end());
   value.push_back('\0');
-  if (directionX != 0.0 || directionY != 0.0) rotation = std::atan2(directionY, directionX);
+  const bool tilted = !(extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0);
+  const bool directionGiven = directionX != 0.0 || directionY != 0.0 || (tilted && directionZ != 0.0);
+  TextAxes axes{};
+  if (tilted) {
+    const double direction[3] = {directionX, directionY, directionZ};
+    axes = TiltedAxes(extrusion, directionGiven, direction, rotation);
+  } else if (directionGiven) {
+    rotation = std::atan2(directionY, directionX);
+  }
   if (attachment < kTopLeft || attachment > kLastAttachment) attachment = kTopLeft;
   if (!(spacing > 0.0)) spacing = 1.0;
 
   std::vector<std::string> lines;
-  MtextLines(cs.modern.encoding, value.data(), lines);
+  MtextLines(cs.modern.encoding, value.data(), lines, &cs.readOver.unmappedCharacters);
   WrapLines(cs, lines, width, height);
   AttributeFields fields = ResolveModernAttributes(cs, attributes);
   fields.lineWidth = 0.0;  // texts have no line width
@@ -142,13 +189,19 @@ void ConvertMtext(ConversionState& cs) {
   const double top = row == 0 ? 0.0 : (row == 1 ? 0.5 * blockHeight : blockHeight);
   const double cosine = std::cos(rotation);
   const double sine = std::sin(rotation);
+  // Along the text's axes: x by (ux, uy), y by (vx, vy).
+  const double ux = tilted ? axes.ux : cosine;
+  const double uy = tilted ? axes.uy : sine;
+  const double vx = tilted ? axes.vx : -sine;
+  const double vy = tilted ? axes.vy : cosine;
   bool wrote = false;
   for (std::size_t i = 0; i < lines.size() && cs.conversionStatus == 0; ++i) {
     if (lines[i].empty()) continue;
     const double length = LineLength(cs, lines[i].size(), height);
     const double dx = column == 0 ? 0.0 : (column == 1 ? -0.5 * length : -length);
     const double dy = top - height - pitch * static_cast<double>(i);
-    WriteLine(cs, fields, lines[i], x + dx * cosine - dy * sine, y + dx * sine + dy * cosine, height, rotation);
+    WriteLine(cs, fields, lines[i], x + dx * ux + dy * vx, y + dx * uy + dy * vy, height, rotation,
+              tilted ? &axes : nullptr);
     wrote = true;
   }
   if (!wrote) CountReadOverKind(cs, "MTEXT");

@@ -190,8 +190,10 @@ void ConvertPolyline(ConversionState& cs) {
   } else if (columns >= 1 && columns <= kMaxMeshColumns) {
     ConvertMesh(cs, attributes, columns);
   } else {
+    // A 3-D polyline or polyface mesh gives nothing here: named on the
+    // read-over line.
     DiscardVertices(cs);
-    if (cs.rules.droppedEntity != nullptr) cs.rules.droppedEntity(cs, "POLYLINE");
+    CountReadOverKind(cs, "POLYLINE");
   }
 
   if (cs.conversionStatus != 0) return;

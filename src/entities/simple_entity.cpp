@@ -1,7 +1,10 @@
 // The simple entity conversion: group loop, attribute fields, element.
 #include "entities/simple_entity.h"
 
+#include <utility>
+
 #include "krd/krd_writer.h"
+#include "krd/placement_transform.h"
 #include "reader/attribute_mapping.h"
 
 namespace dxfkrd {
@@ -38,6 +41,21 @@ void ConvertSimpleEntity(ConversionState& cs, const SimpleEntityKind& kind) {
 
   ElementRecordList records;
   kind.records(groups, records);
+  PlacementTransform plane;
+  if (kind.planar && cs.rules.objectPlane != nullptr && cs.rules.objectPlane(cs, plane)) {
+    for (int i = 0; i < records.pointCount; ++i) {
+      ElementRecordList::Point& point = records.points[static_cast<std::size_t>(i)];
+      PlanePoint at{point.x, point.y};
+      transformPoint(at, at, plane);
+      point.x = at.x;
+      point.y = at.y;
+    }
+    // Seen from the other side an arc runs the other way: its ends swap.
+    if (records.arcSense && plane.xx * plane.yy - plane.xy * plane.yx < 0.0) {
+      std::swap(records.points[2].x, records.points[3].x);
+      std::swap(records.points[2].y, records.points[3].y);
+    }
+  }
 
   WriteElementHeader(cs, attributes, kind.elementKind);
   for (int i = 0; i < records.pointCount; ++i) {

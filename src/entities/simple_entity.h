@@ -48,6 +48,9 @@ struct SimpleEntityKind {
   int16_t elementKind;
   uint16_t fillFlag;
   RecordListBuilder records;
+  // Whether the points lie in the entity's object coordinate system
+  // (CIRCLE, ARC, SOLID, TRACE), not in the world's (LINE, POINT, 3DFACE).
+  bool planar = false;
 };
 
 // Converts the entity whose group 0 is current: reads its groups up to the

@@ -6,6 +6,7 @@
 #include "entities/entity_converters.h"
 #include "entities/simple_entity.h"
 #include "krd/krd_records.h"
+#include "reader/dxf_reader.h"
 
 namespace dxfkrd {
 
@@ -53,14 +54,17 @@ void OutlineRecords(const GroupReadout& g, ElementRecordList& records) {
 }
 
 constexpr SimpleEntityKind kSolid = {kSolidGroups, kSolidStatuses.requiredCount, kSolidStatuses.missing,
-                                     kElementFilledOutline, 1, OutlineRecords};
+                                     kElementFilledOutline, 1, OutlineRecords, true};
+// A 3DFACE has the groups of a SOLID, in world coordinates.
+constexpr SimpleEntityKind kFace = {kSolidGroups, kSolidStatuses.requiredCount, kSolidStatuses.missing,
+                                    kElementFilledOutline, 1, OutlineRecords, false};
 // All nine corner groups are required, so the fourth corner is always there.
 constexpr SimpleEntityKind kTrace = {kTraceGroups, kTraceStatuses.requiredCount, kTraceStatuses.missing,
-                                     kElementFilledOutline, 1, OutlineRecords};
+                                     kElementFilledOutline, 1, OutlineRecords, true};
 
 }  // namespace
 
-void ConvertSolid(ConversionState& cs) { ConvertSimpleEntity(cs, kSolid); }
+void ConvertSolid(ConversionState& cs) { ConvertSimpleEntity(cs, cs.keywordIndex == kKey3dface ? kFace : kSolid); }
 
 void ConvertTrace(ConversionState& cs) { ConvertSimpleEntity(cs, kTrace); }
 

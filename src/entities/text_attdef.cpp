@@ -92,6 +92,8 @@ void ConvertText(ConversionState& cs) {
   shearTransform(t, std::tan(oblique));
   rotateTransform(t, rotation);
   translateTransform(t, x, y);
+  PlacementTransform plane;
+  if (cs.rules.objectPlane != nullptr && cs.rules.objectPlane(cs, plane)) composeTransform(t, plane);
   WriteStandardFontText(cs, attributes, n);
 }
 

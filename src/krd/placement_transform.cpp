@@ -51,6 +51,16 @@ void shearTransform(PlacementTransform& t, double shear) {
   t.tx = t.tx + shear * t.ty;
 }
 
+void composeTransform(PlacementTransform& t, const PlacementTransform& after) {
+  const PlacementTransform before = t;
+  t.xx = before.xx * after.xx + before.xy * after.yx;
+  t.xy = before.xx * after.xy + before.xy * after.yy;
+  t.yx = before.yx * after.xx + before.yy * after.yx;
+  t.yy = before.yx * after.xy + before.yy * after.yy;
+  t.tx = before.tx * after.xx + before.ty * after.yx + after.tx;
+  t.ty = before.tx * after.xy + before.ty * after.yy + after.ty;
+}
+
 void mirrorTransformX(PlacementTransform& t) {
   t.xx = -t.xx;
   t.yx = -t.yx;

@@ -34,6 +34,8 @@ void scaleTransform(PlacementTransform& t, double sx, double sy);
 void shearTransform(PlacementTransform& t, double shear);
 void mirrorTransformX(PlacementTransform& t);
 void mirrorTransformY(PlacementTransform& t);
+// Applies `after` after what t does.
+void composeTransform(PlacementTransform& t, const PlacementTransform& after);
 
 // Maps `in` by t into `out`; out and in may be the same point.
 void transformPoint(PlanePoint& out, const PlanePoint& in, const PlacementTransform& t);

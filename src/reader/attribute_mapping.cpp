@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace dxfkrd {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int16_t kByLayerColour = 256;
 
 bool IsByBlockName(const char* name) {
   return std::strcmp(name, "BYBLOCK") == 0 || std::strcmp(name, "VONBLOCK") == 0;
@@ -63,6 +65,15 @@ struct TableNameKey {
   }
 };
 
+// The observer's hooks, out of the way of the lookups that find their name.
+[[gnu::cold, gnu::noinline]] void NoteUnknownLayer(const ConversionState& cs, const char* name) {
+  if (cs.observer != nullptr) cs.observer->UnknownLayer(name);
+}
+
+[[gnu::cold, gnu::noinline]] void NoteUnknownLineType(const ConversionState& cs, const char* name) {
+  if (cs.observer != nullptr) cs.observer->UnknownLineType(name);
+}
+
 }  // namespace
 
 void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
@@ -100,6 +111,7 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
       const int16_t number = index.slots[at];
       if (key.Matches(cs.layerTable[static_cast<std::size_t>(number)].name)) return number;
     }
+    NoteUnknownLayer(cs, name);
     return 0;
   }
   // A table that was not indexed after its last change is scanned.
@@ -108,21 +120,31 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
   for (const LayerRecord* layer = first; layer < end; ++layer) {
     if (key.Matches(layer->name)) return static_cast<int16_t>(layer - first + 1);
   }
+  NoteUnknownLayer(cs, name);
   return 0;
+}
+
+const char* NameOf(const ConversionState& cs, const char* dxf) {
+  if (cs.rules.nameText == nullptr) return dxf;
+  thread_local char buffer[kLineBufferSize];
+  return cs.rules.nameText(cs, dxf, buffer, sizeof buffer);
 }
 
 uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
                        int16_t layerNumber) {
+  if (cs.rules.explicitByLayer && colourNumber == kByLayerColour) given = false;
   if (!given || (cs.inheritByBlocks == 1 && colourNumber == 0)) {
     return cs.layerTable[layerNumber].colour2;
   }
+  if (cs.rules.colourOfNumber != nullptr) return cs.rules.colourOfNumber(cs, colourNumber);
   return cs.colourTable[std::abs(static_cast<int>(colourNumber)) % 16];
 }
 
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber) {
   char upper[kTableNameSize];
-  UpperCasedTableName(name, upper);
+  UpperCasedTableName(NameOf(cs, name), upper);
+  if (cs.rules.explicitByLayer && std::strcmp(upper, "BYLAYER") == 0) given = false;
   if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
     return cs.layerTable[layerNumber].lineTypeNumber;
   }
@@ -132,10 +154,16 @@ int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
       return static_cast<int16_t>(slot + 1);
     }
   }
+  NoteUnknownLineType(cs, name);
   return 0;
 }
 
-AttributeFields ResolveAttributes(const ConversionState& cs, const EntityAttributes& entity) {
+AttributeFields ResolveAttributes(const ConversionState& cs, const EntityAttributes& given) {
+  EntityAttributes entity = given;
+  if (cs.rules.explicitByLayer) {
+    if (entity.colourGiven && entity.colourNumber == kByLayerColour) entity.colourGiven = false;
+    if (entity.lineTypeGiven && strcasecmp(entity.lineTypeName, "BYLAYER") == 0) entity.lineTypeGiven = false;
+  }
   bool offLayerZero = entity.layerNumber != layerZeroNumber;
   bool byBlocks = cs.inheritByBlocks != 0;
   AttributeFields fields;

@@ -19,8 +19,9 @@ void SetColourTable(ConversionState& cs, bool whiteDrawingArea);
 
 // Layer number of a layer name (compared on at most 31 characters,
 // case-sensitively): the first layer of that name in slots 1 to
-// layerCount, 0 when the table does not hold it. Looks the name up in the
-// layer index when it was built for the table as it stands, else scans.
+// layerCount, 0 when the table does not hold it (and the state's observer
+// is told). Looks the name up in the layer index when it was built for the
+// table as it stands, else scans.
 int16_t FindLayer(const ConversionState& cs, const char* name);
 
 // Builds the layer index of FindLayer for slots 1 to layerCount; to be
@@ -30,12 +31,18 @@ void IndexLayerTable(ConversionState& cs);
 // Colour of an object: the layer's colour when no colour is given, or for
 // colour 0 (BYBLOCK) under inheritance by blocks; otherwise entry
 // |number| mod 16 of the colour table.
+// A layer, line-type or block name as the reading mode's rules give it
+// (reading_rules.h): in a buffer that lasts up to the next call in the
+// thread, or the name itself.
+const char* NameOf(const ConversionState& cs, const char* dxf);
+
 uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool given,
                        int16_t layerNumber);
 
 // Line type number of an object: the layer's when none is given, or for
 // BYBLOCK/VONBLOCK (any case) under inheritance by blocks; otherwise the
-// position + 1 of the table entry named as the upper-cased name, or 0.
+// position + 1 of the table entry named as the upper-cased name, or 0 (and
+// the state's observer is told).
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber);
 

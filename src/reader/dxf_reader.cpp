@@ -133,9 +133,10 @@ inline FastGroup ReadGroupInBlock(ConversionState& cs) {
   return TakeGroup(cs, code, codeEnd, value, valueEnd, valueNul, next);
 }
 
-// Reads one line into `line`, without its line end, and swallows the line
-// end's partner bytes. Returns false when the run must stop (status set).
-bool ReadLine(ConversionState& cs, char* line) {
+// Reads one line of at most `limit` bytes into `line` (limit + 1 bytes),
+// without its line end, and swallows the line end's partner bytes. Returns
+// false when the run must stop (status set; 6 for a longer line).
+bool ReadLine(ConversionState& cs, char* line, std::size_t limit) {
   std::size_t taken = 0;
   for (;;) {
     if (cs.readCount == 0) {
@@ -151,7 +152,7 @@ bool ReadLine(ConversionState& cs, char* line) {
     }
     const uint8_t* begin = cs.readBuffer.data() + cs.readPosition;
     std::size_t available = static_cast<std::size_t>(cs.readCount - cs.readPosition);
-    std::size_t room = kLineBufferSize - taken;
+    std::size_t room = limit + 1 - taken;
     std::size_t scan = available < room ? available : room;
     const uint8_t* end = begin + scan;
     const uint8_t* p = begin;
@@ -174,7 +175,7 @@ bool ReadLine(ConversionState& cs, char* line) {
     }
     cs.readPosition = static_cast<uint16_t>(cs.readPosition + chars);
     if (!RefillBuffer(cs)) return false;
-    if (taken == kLineBufferSize) {
+    if (taken == limit + 1) {
       cs.conversionStatus = kStatusMalformedGroup;
       return false;
     }
@@ -210,15 +211,15 @@ namespace {
     cs.conversionStatus = kStatusEndsWithoutEof;
     return FastGroup::kFailed;
   }
-  if (!ReadLine(cs, cs.codeLine.data())) return FastGroup::kFailed;
-  if (!ReadLine(cs, cs.valueLine.data())) return FastGroup::kFailed;
+  if (!ReadLine(cs, cs.codeLine.data(), kMaxLineLength)) return FastGroup::kFailed;
+  if (!ReadLine(cs, cs.valueLine.data(), cs.rules.maxValueLength)) return FastGroup::kFailed;
   int16_t code = 0;
   if (!ParseDxfInteger(cs.codeLine.data(), code)) {
     cs.conversionStatus = kStatusMalformedGroup;
     return FastGroup::kFailed;
   }
   cs.groupCode = code;
-  std::size_t length = strnlen(cs.valueLine.data(), kMaxLineLength);
+  std::size_t length = strnlen(cs.valueLine.data(), cs.rules.maxValueLength);
   std::memcpy(cs.groupValue.data(), cs.valueLine.data(), length + 1);
   cs.groupValue[length] = '\0';
   cs.groupValueLength = static_cast<uint16_t>(length);
@@ -316,7 +317,7 @@ static_assert(kKeywordSlots.distinct, "two keywords share a slot: choose another
 
 void LookupKeyword(ConversionState& cs) {
   const char* value = cs.groupValue.data();
-  // groupValue holds 256 bytes, more than the longest keyword with its NUL.
+  // groupValue holds more than the longest keyword with its NUL.
   uint64_t first;
   uint64_t second;
   std::memcpy(&first, value, 8);
@@ -477,6 +478,15 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 double ParseDxfReal(const char* text) {
   bool overflow = false;
   return ParseRealIn(text, text, overflow);
+}
+
+std::size_t ShortValueLength(const ConversionState& cs) {
+  std::size_t length = cs.groupValueLength;
+  if (length <= kMaxLineLength) return length;
+  length = kMaxLineLength;
+  // Not inside a UTF-8 sequence: the byte after the cut starts a character.
+  while (length > 0 && (static_cast<uint8_t>(cs.groupValue[length]) & 0xC0) == 0x80) --length;
+  return length;
 }
 
 void ParseIntValue(ConversionState& cs) {

@@ -94,6 +94,11 @@ void ReadGroup(ConversionState& cs);
 // Sets keywordIndex from groupValue: exact, case-sensitive; -1 for none.
 void LookupKeyword(ConversionState& cs);
 
+// The length of the current value cut to kMaxLineLength bytes, and then
+// back to the start of a UTF-8 character, for the fixed texts of the group
+// tables (only a value of a later release is longer).
+std::size_t ShortValueLength(const ConversionState& cs);
+
 // Reads a decimal integer from groupValue into intValue: leading blanks
 // skipped, optional sign, stops at the first non-digit; 0 when there is none.
 // Values outside the 16-bit range are clamped to -32768 and 32767.

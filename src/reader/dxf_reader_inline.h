@@ -52,7 +52,7 @@ inline const uint8_t* SkipLineEnd(const uint8_t* lineEnd, const uint8_t* end) {
 
 // Copies a value line of `length` bytes into groupValue with its NUL. When
 // the block holds 32 bytes from `value` on, short values take one 32-byte
-// move (groupValue holds 256 bytes).
+// move (groupValue holds more than 32 bytes).
 inline void CopyValue(ConversionState& cs, const uint8_t* value, std::size_t length) {
   char* target = cs.groupValue.data();
 #if DXFKRD_READER_VECTORS

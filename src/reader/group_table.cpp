@@ -40,16 +40,30 @@ class RuleTableEntries {
   std::span<const GroupRule> rules_;
 };
 
+// Keeps the whole of a text value beyond kMaxLineLength, when it is the
+// first of its object.
+[[gnu::noinline]] void KeepLongValue(ConversionState& cs, int index, GroupReadout& out) {
+  if (out.longRule >= 0 && out.seen[static_cast<std::size_t>(out.longRule)] == GroupReadout::kLongValue) return;
+  cs.modern.longValue.assign(cs.groupValue.data(), cs.groupValueLength);
+  out.seen[static_cast<std::size_t>(index)] = GroupReadout::kLongValue;
+  out.longRule = index;
+  out.longText = cs.modern.longValue.c_str();
+}
+
 // Takes the current group's value; false (with the status set) when the
 // rule forbids the value read.
 bool TakeValue(ConversionState& cs, const GroupRule& rule, int index, GroupReadout& out) {
   switch (rule.take) {
     case Take::kLayer:
-      out.integer[index] = FindLayer(cs, cs.groupValue.data());
+      out.integer[index] = FindLayer(cs, NameOf(cs, cs.groupValue.data()));
       break;
-    case Take::kText:
-      std::memcpy(out.text[index].data(), cs.groupValue.data(), cs.groupValueLength + 1u);
+    case Take::kText: {
+      if (cs.groupValueLength > kMaxLineLength) KeepLongValue(cs, index, out);
+      const std::size_t length = ShortValueLength(cs);
+      std::memcpy(out.text[index].data(), cs.groupValue.data(), length);
+      out.text[index][length] = '\0';
       break;
+    }
     case Take::kInteger:
       ParseIntValue(cs);
       out.integer[index] = cs.intValue;
@@ -114,8 +128,13 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
       }
     }
     if (i < 0) {
-      if (cs.rules.untrackedGroup != nullptr) cs.rules.untrackedGroup(cs);
-      continue;
+      if (cs.rules.untrackedGroup == nullptr) continue;
+      cs.rules.untrackedGroup(cs);
+      // The group may have opened an embedded object read over to the end.
+      if (cs.conversionStatus != 0) return false;
+      if (cs.groupCode != 0) continue;
+      LookupKeyword(cs);
+      break;
     }
     if (out.seen[i] != 0) {
       cs.conversionStatus = rules[i].duplicateStatus.value();

@@ -54,11 +54,22 @@ struct GroupReadout {
   std::array<double, kMaxTrackedGroups> real;                             // valid when seen
   std::array<int16_t, kMaxTrackedGroups> integer;                         // valid when seen
   std::array<std::array<char, kLineBufferSize>, kMaxTrackedGroups> text;  // valid when seen
+  // The first text value longer than kMaxLineLength (only later releases
+  // have them) has the seen mark kLongValue; longText is the whole value,
+  // which the conversion state keeps up to the next object, text[rule] its
+  // start. longRule is its rule, stale when that rule's mark is not
+  // kLongValue.
+  static constexpr uint16_t kLongValue = 2;
+  int longRule = -1;
+  const char* longText = nullptr;
 
   bool Seen(int rule) const { return seen[rule] != 0; }
   double Real(int rule, double absent = 0.0) const { return Seen(rule) ? real[rule] : absent; }
   int16_t Integer(int rule, int16_t absent = 0) const { return Seen(rule) ? integer[rule] : absent; }
-  const char* Text(int rule) const { return Seen(rule) ? text[rule].data() : ""; }
+  const char* Text(int rule) const {
+    if (!Seen(rule)) return "";
+    return seen[rule] == kLongValue ? longText : text[rule].data();
+  }
 };
 
 // Reads the current object's groups up to the next group with code 0 (or,

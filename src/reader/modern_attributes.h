@@ -13,6 +13,17 @@ namespace dxfkrd {
 
 // The group code of an entity's space: 1 is paper space.
 inline constexpr int16_t kEntitySpaceCode = 67;
+// The group that opens an embedded object (the multi-line text of an
+// ATTRIB, ATTDEF or MTEXT of Release 2018): every group after it up to the
+// next group 0 is the object's, not the entity's.
+inline constexpr int16_t kEmbeddedObjectCode = 101;
+
+// With group 101 current: reads over the embedded object's groups; the
+// next group 0 is then current (not looked up).
+void SkipEmbeddedObject(ConversionState& cs);
+
+// The current group's value as a real.
+double GroupReal(ConversionState& cs);
 
 // The current group's value as a 32-bit integer (0 when it has none;
 // clamped to the 32-bit range).
@@ -21,15 +32,23 @@ int32_t GroupInteger(const ConversionState& cs);
 // The entry 1 to 15 of the colour table nearest to a true colour.
 int16_t NearestColourNumber(const ConversionState& cs, uint32_t trueColour);
 
+// The colour of a colour number (negative: of a layer that is off): the
+// entry of the colour table nearest to the number's colour in the standard
+// 256-colour palette; 7 (white or black, the colour that contrasts), 0
+// (BYBLOCK) and numbers beyond 255 take the classic entry, |n| mod 16.
+uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber);
+
 // With group 67 of an entity current: when its value is 1 and the entity
-// lies in the ENTITIES section, the entity's records go to kDiscardFile
-// instead of the KRD file, so they neither reach a file nor count against
-// the size limit.
+// lies in the ENTITIES section, the entity's records go to the paper file
+// (modern.paperFile, created at the first) while no model-space element was
+// written, else to kDiscardFile.
 void NoteEntitySpace(ConversionState& cs);
 
 // With a group current that the converter of a classic entity kind does not
 // track: keeps the entity's space (67), true colour (420) and line weight
-// (370) for ApplyModernAttributes.
+// (370) for ApplyModernAttributes, its extrusion (210, 220, 230), its elevation (30) and the
+// face corners of a vertex (71 to 74); at group 101 reads over the embedded
+// object, up to the next group 0, which is then current.
 void NoteUntrackedGroup(ConversionState& cs);
 
 // The true colour and line weight that the current entity's groups gave, in

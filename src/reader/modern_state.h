@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/file_layer.h"
 
 namespace dxfkrd {
 
@@ -42,16 +45,30 @@ struct ModernPoint {
   double bulge = 0.0;
 };
 
+// The extrusion direction of a planar entity (groups 210, 220, 230): the
+// z axis of its object coordinate system.
+struct Extrusion {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 1.0;
+};
+
 struct ModernState;
 // Forgets what the groups of the previous entity left.
 void BeginModernEntity(ModernState& modern);
 
 struct ModernState {
   bool enabled = false;  // set by the caller of ConvertFile
+  bool unitsFromDrawing = false;  // also: $INSUNITS, when given, replaces the settings' unit
   TextEncoding encoding = TextEncoding::kWindows1252;
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
   bool paperSpace = false;    // the current entity has group 67 = 1
   bool inEntities = false;    // the ENTITIES section is being read
+  // The paper-space entities of the ENTITIES section, kept aside while no
+  // model-space element was written (modern_sections.cpp).
+  bool modelWritten = false;
+  FileHandle paperFile = kNoFile;  // created at the first paper-space entity
+  std::string paperFilePath;
   // $DIMASZ and $DIMSCALE of the header: the arrow size of leaders whose
   // dimension style overrides do not give one.
   double arrowSize = 2.5;
@@ -61,6 +78,9 @@ struct ModernState {
   bool trueColourGiven = false;
   uint32_t trueColour = 0;  // 0xRRGGBB
   int32_t lineWeight = -1;  // 1/100 mm; negative: by layer, by block, default
+  Extrusion extrusion;      // groups 210, 220, 230
+  double elevation = 0.0;   // group 30: the height in the object coordinate system
+  std::array<int32_t, 4> faceCorners{};  // groups 71 to 74 of a VERTEX
 
   // Scratch stores of the converters.
   std::vector<ModernPoint> points;
@@ -70,6 +90,7 @@ struct ModernState {
   std::vector<ModernPoint> path;   // the chords of a curve or an outline
   std::vector<char> text;  // an MTEXT's text, groups 3 and 1
   std::string cp1252Text;  // an attribute's text in code page 1252
+  std::string longValue;   // a text value beyond kMaxLineLength (group_table.h)
   // A HATCH's groups in their order: codes and values as reals.
   struct Group {
     int16_t code = 0;
@@ -90,6 +111,8 @@ inline void BeginModernEntity(ModernState& modern) {
   modern.paperSpace = false;
   modern.trueColourGiven = false;
   modern.lineWeight = -1;
+  modern.extrusion = Extrusion{};
+  modern.elevation = 0.0;
 }
 
 }  // namespace dxfkrd

@@ -18,10 +18,20 @@
 
 namespace dxfkrd {
 
+// The longest code or value line of the classic releases, and the longest
+// value line of the later ones (a text of 2049 characters in UTF-8, with
+// room to spare). A longer line stops the run with status 6.
+inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr std::size_t kMaxLongLineLength = 8192;
+
 struct ConversionState;
 struct AttributeFields;
+struct PlacementTransform;
 
 struct ReadingRules {
+  // The group reader: the longest value line.
+  std::size_t maxValueLength = kMaxLineLength;
+
   // Sections.
   // With 2 HEADER current: reads the section up to its 0 ENDSEC.
   void (*headerSection)(ConversionState& cs) = nullptr;
@@ -73,15 +83,29 @@ struct ReadingRules {
   // An attribute's tag or text, every character kept, in code page 1252,
   // valid up to the next call. Empty: the value as it stands.
   const char* (*attributeText)(ConversionState& cs, const char* dxf) = nullptr;
+  // Colours and line types. With explicitByLayer, colour 256 and the line
+  // type BYLAYER (any case) are taken as if they were not given: the
+  // layer's. colourOfNumber: the colour of a given colour number other
+  // than BYBLOCK under inheritance by blocks; empty: the classic entry,
+  // |n| mod 16.
+  bool explicitByLayer = false;
+  uint32_t (*colourOfNumber)(const ConversionState& cs, int16_t colourNumber) = nullptr;
+  // A layer, line-type or block name in code page 1252, every character
+  // kept (at most size - 1 bytes in `buffer`): the name itself when it needs
+  // no change, else buffer. Empty: names stand as written.
+  const char* (*nameText)(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) = nullptr;
   // An entity whose kind the classic converters do not know, current and
   // looked up: converted or read over, up to the next entity.
   void (*otherEntity)(ConversionState& cs) = nullptr;
+  // The object coordinate system of the current planar entity (CIRCLE,
+  // ARC, SOLID, TRACE, TEXT, INSERT), as a map of the page onto itself:
+  // false when the entity lies in the world's XY plane. Empty: all do.
+  bool (*objectPlane)(const ConversionState& cs, PlacementTransform& pageToPage) = nullptr;
+  // POLYLINE with its VERTEX entities and SEQEND.
+  void (*polyline)(ConversionState& cs) = nullptr;
   // A DIMENSION, current and looked up: converted or read over, up to the
   // next entity.
   void (*dimensionEntity)(ConversionState& cs) = nullptr;
-  // An entity of a known kind that was read but not converted. Empty:
-  // nothing is said.
-  void (*droppedEntity)(ConversionState& cs, const char* kind) = nullptr;
 };
 
 }  // namespace dxfkrd

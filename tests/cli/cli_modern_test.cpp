@@ -36,9 +36,11 @@ TEST(CliModern, ConvertsADrawingOfRelease2000) {
   EXPECT_EQ(old.exitCode, 1);
   EXPECT_EQ(old.err.find("--modern"), std::string::npos) << old.err;
 
-  auto result = RunCli({"convert", "--modern", dir.File("plan.dxf")});
+  // ezdxf states metres ($INSUNITS 6); the counts below are of the
+  // drawing in millimetres.
+  auto result = RunCli({"convert", "--modern", "--units-from-settings", dir.File("plan.dxf")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, "1 paper-space entity left out\n");
   auto dump = RunCli({"dump", "--summary", dir.File("plan.krd")});
   EXPECT_NE(dump.out.find("in the element list: 1 arc, 1 attribute, 1 circle, 2 filled outline, 2 group reference, 2 line, "
                           "8 polyline, 5 text"),
@@ -54,6 +56,49 @@ TEST(CliModern, WhatIsStillReadOverIsNamed) {
   auto result = RunCli({"convert", "--modern", dir.File("a.dxf")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "read over: 2 MLINE, 1 VIEWPORT\n");
+}
+
+// A drawing in inches (tests/data/modern/content_units.dxf): a LINE from
+// (0, 0) to (1, 0) and a CIRCLE of radius 1 at (2, 0).
+TEST(CliModern, TheDrawingsUnitUnlessTheSettingsAreAskedFor) {
+  TempDir dir;
+  test::WriteFile(dir.File("plan.dxf"), test::ReadFile(test::TestDataPath("modern/content_units.dxf")));
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+    const char* firstPoint;
+    const char* radiusPoint;
+  };
+  const Case cases[] = {
+      {{"--modern"}, "drawing unit: inch ($INSUNITS)\n", "(-105, -148.5)", "(-28.800000000000004, -148.5)"},
+      {{"--modern", "--units-from-settings"}, "", "(-105, -148.5)", "(-102, -148.5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.size());
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir.File("plan.dxf"));
+    auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.line);
+    auto dump = RunCli({"dump", dir.File("plan.krd")});
+    EXPECT_NE(dump.out.find(std::string("first point ") + c.firstPoint), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find(std::string("radius point ") + c.radiusPoint), std::string::npos) << dump.out;
+  }
+}
+
+// The notes of the mode follow what was read over, or stand alone.
+TEST(CliModern, CharactersOutsideCodePage1252AreCounted) {
+  TempDir dir;
+  const std::vector<test::Group> text = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\\U+4E2D\\U+6587?"}};
+  std::vector<test::Group> withViewport = text;
+  withViewport.insert(withViewport.end(), {{0, "VIEWPORT"}, {8, "0"}});
+  test::WriteFile(dir.File("a.dxf"), test::DrawingWithEntities(text));
+  test::WriteFile(dir.File("b.dxf"), test::DrawingWithEntities(withViewport));
+  auto alone = RunCli({"convert", "--modern", dir.File("a.dxf")});
+  EXPECT_EQ(alone.out, "2 characters outside code page 1252 written as \"?\"\n");
+  auto after = RunCli({"convert", "--modern", dir.File("b.dxf")});
+  EXPECT_EQ(after.out, "read over: 1 VIEWPORT; 2 characters outside code page 1252 written as \"?\"\n");
 }
 
 TEST(CliModern, ConvertDirAndBinaryFiles) {

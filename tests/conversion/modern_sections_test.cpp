@@ -190,7 +190,10 @@ TEST(ModernSections, LayoutBlocksAndPaperSpaceStayOut) {
 // Byte for byte, but for the mode's dimensions: the DIMENSION of the R2.6
 // drawing adds its reference to the block *D2 (and its end record).
 TEST(ModernSections, ClassicDrawingsComeOutAsWithoutTheMode) {
-  for (const char* name : {"libredwg_r2.6_entities.dxf", "ezdxf_POLI-ALL210_12.DXF", "ezdxf_AutoPOL_input_clean.dxf",
+  // (Not among them: ezdxf_POLI-ALL210_12.DXF, whose polylines' extrusion
+  // the mode applies, and ezdxf_AutoPOL_input_clean.dxf, whose layer of
+  // colour 255 the mode gives the palette's white.)
+  for (const char* name : {"libredwg_r2.6_entities.dxf",
                            "assimp_lineTest.dxf", "libdxf_qcad-example_R12.dxf"}) {
     SCOPED_TRACE(name);
     const std::string dxf = test::ReadFile(test::TestDataPath(name));
@@ -221,7 +224,7 @@ TEST(ModernSections, CorpusDrawingsOfLaterReleases) {
   const std::vector<Case> cases = {
       {"trimesh_ae.r13a.dxf", 17, 0},               // 2 ARC, CIRCLE, 10 LINE, POLYLINE, 3 SPLINE
       {"ezdxf_small_r14.dxf", 0, 0},                // layout blocks only
-      {"ezdxf_cc_dxflib.dxf", 0, 0, "POLYLINE"},    // a 3-D polyline: read over, counted
+      {"ezdxf_cc_dxflib.dxf", 1, 0},                // a 3-D polyline, projected
       {"openscad_example007.dxf", 20, 0},           // 20 LINE
       {"dxf2gcode_Inkscape_2011-08-09_test.dxf", 2, 0},  // 2 LWPOLYLINE
       {"librecad_block_blk1.dxf", 1, 0},            // LWPOLYLINE

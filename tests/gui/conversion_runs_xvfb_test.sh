@@ -10,7 +10,8 @@
 #       40-character target name is written as typed; in the question
 #       whether to replace it, Tab to "&Cancel" and Enter keeps it;
 #   (d) an R13 drawing chosen with F2, the question answered with Enter,
-#       gives the bytes of `dxfkrd convert --modern` (dates aside);
+#       gives the bytes of `dxfkrd convert --modern --units-from-settings` (the
+#       settings' unit holds in the window; dates aside);
 #   (e) Escape during a conversion stops it, leaves nothing behind, and F2
 #       works at once afterwards.
 # The large drawings are sized so that one takes at least a second to
@@ -163,7 +164,7 @@ convert_file r13 ""
 wait_window Message
 xdotool key Return
 for _ in $(seq 100); do [ -s "$run/r13.krd" ] && break; sleep 0.1; done
-"$cli" convert --quiet --modern --settings "$settings" "$run/r13.dxf" "$work/d.krd"
+"$cli" convert --quiet --modern --units-from-settings --settings "$settings" "$run/r13.dxf" "$work/d.krd"
 same_krd "$run/r13.krd" "$work/d.krd"
 echo "(c) typed names kept; (d) the R13 drawing converted with the later rules"
 
@@ -171,7 +172,13 @@ echo "(c) typed names kept; (d) the R13 drawing converted with the later rules"
 sleep 0.3
 ln "$work/large.dxf" "$run/large.dxf"
 convert_file large ""
-sleep 0.5
+# Escape once the conversion is seen running (its temporary file is
+# there), however busy the machine is.
+for _ in $(seq 500); do
+  compgen -G "$run/*.dxfkrd-tmp" >/dev/null && break
+  [ -e "$run/large.krd" ] && fail "(e) the conversion ended before Escape could be pressed"
+  sleep 0.02
+done
 xdotool key Escape
 sleep 1
 kill -0 "$gui_pid" 2>/dev/null || fail "(e) the program ended"

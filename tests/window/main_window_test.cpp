@@ -565,7 +565,7 @@ TEST_F(MainWindowTest, LaterReleaseAnsweredYesConvertsWithItsRules) {
   test::WriteFile(cli.File("settings.npz"), DefaultSettingsFile());
   for (const char* name : {"a", "b"}) {
     std::string krd = cli.File(std::string(name) + ".krd");
-    auto result = test::RunCli({"convert", "--quiet", "--modern", "--settings", cli.File("settings.npz"),
+    auto result = test::RunCli({"convert", "--quiet", "--modern", "--units-from-settings", "--settings", cli.File("settings.npz"),
                                 dir.File(std::string(name) + ".dxf"), krd});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(WithoutDates(test::ReadFile(dir.File(std::string(name) + ".krd"))), WithoutDates(test::ReadFile(krd)))
