@@ -90,25 +90,48 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
 
 std::string EscapeControlCharacters(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
+  auto escapeByte = [](std::string& text, unsigned char c) {
+    text += "\\x";
+    text += kHex[c >> 4];
+    text += kHex[c & 15];
+  };
   std::string text;
   text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x20 || c == 0x7F) {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
+      escapeByte(text, c);
       continue;
     }
-    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+      continue;
+    }
+    // A whole UTF-8 sequence stays, but for the C1 controls U+0080 to
+    // U+009F; a byte of no whole sequence stays too, but for 0x80 to 0x9F,
+    // which a terminal in 8-bit mode takes as C1 controls (0x9B: CSI).
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool whole = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    }
+    if (!whole) {
+      if (c <= 0x9F) {
+        escapeByte(text, c);
+      } else {
+        text += static_cast<char>(c);
+      }
+      continue;
+    }
+    unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+    if (c == 0xC2 && next <= 0x9F) {
       text += "\\u00";
       text += kHex[next >> 4];
       text += kHex[next & 15];
-      ++i;
-      continue;
+    } else {
+      text.append(utf8.substr(i, length));
     }
-    text += static_cast<char>(c);
+    i += length - 1;
   }
   return text;
 }

@@ -22,9 +22,12 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
 // A UTF-8 text from a file made safe for a terminal: the control
-// characters (bytes 0x00 to 0x1F and 0x7F, and U+0080 to U+009F) written
-// as \xHH or \u00HH, so that a drawing or a KRD file cannot move the cursor,
-// change colours or send answers to the terminal. Other bytes stay.
+// characters (bytes 0x00 to 0x1F and 0x7F, U+0080 to U+009F, and the bytes
+// 0x80 to 0x9F outside a whole UTF-8 sequence) written as \xHH or \u00HH,
+// so that a drawing, a KRD file or a name cannot move the cursor, change
+// colours or send answers to the terminal. Other bytes stay. Every text
+// from outside (names, file contents, arguments, the environment) goes
+// through it before it is shown.
 std::string EscapeControlCharacters(std::string_view utf8);
 
 }  // namespace dxfkrd

@@ -35,6 +35,30 @@ std::string FittedStem(const std::string& stem, std::size_t nameMax) {
   return stem.substr(0, keep);
 }
 
+// Writes the data of the file at path to the disk. False (errno set) when
+// the system reports an error.
+bool SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = ::fsync(fd) == 0;
+  int savedErrno = errno;
+  ::close(fd);
+  errno = savedErrno;
+  return synced;
+}
+
+// Writes the directory entries of path's directory to the disk, as far as
+// its file system can (some cannot sync a directory; nothing is lost then
+// that a rename could keep).
+void SyncDirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 class PosixFileLayer final : public FileLayer {
  public:
   FileHandle OpenRead(const std::string& path) override {
@@ -43,7 +67,13 @@ class PosixFileLayer final : public FileLayer {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kNoFile;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+      int savedErrno = errno;
+      ::close(fd);
+      errno = savedErrno;
+      return kNoFile;
+    }
+    if (!S_ISREG(st.st_mode)) {
       bool directory = S_ISDIR(st.st_mode);
       ::close(fd);
       errno = directory ? EISDIR : EINVAL;
@@ -121,7 +151,16 @@ class PosixFileLayer final : public FileLayer {
   bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    // A file that takes the place of another is on the disk before the
+    // rename, and the rename is on it after, so that a power loss leaves
+    // the old file or the new one, never an empty one. A new name is not
+    // synced: nothing is lost with it, and batch runs keep their speed.
+    struct stat st;
+    bool replaces = ::lstat(to.c_str(), &st) == 0;
+    if (replaces && !SyncFile(from)) return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    if (replaces) SyncDirectoryOf(to);
+    return true;
   }
 
   bool WantsBufferedWrites() const override { return true; }

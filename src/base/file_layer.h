@@ -56,7 +56,9 @@ class FileLayer {
 
   virtual bool Remove(const std::string& path) = 0;
 
-  // Replaces `to` with `from` in one step.
+  // Replaces `to` with `from` in one step. When `to` exists, the system's
+  // layer first writes `from` to the disk and afterwards the directory, so
+  // that a replaced file survives a power loss whole, old or new.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
 
   // The file that writing to path replaces: path itself, or, when path is a

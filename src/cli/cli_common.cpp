@@ -37,8 +37,10 @@ int64_t NowNs() {
 }  // namespace
 
 int UsageError(const std::string& command, const std::string& message) {
+  // The message may quote an argument: no control character of it reaches
+  // the terminal.
   std::fprintf(stderr, "%s: %s\nTry '%s %s--help' for more information.\n", kProgramName,
-               message.c_str(), kProgramName, command.empty() ? "" : (command + " ").c_str());
+               EscapeControlCharacters(message).c_str(), kProgramName, command.empty() ? "" : (command + " ").c_str());
   return kExitUsage;
 }
 
@@ -173,26 +175,16 @@ std::string ByteSizeText(uint64_t bytes) {
   return std::to_string(value) + " " + kUnits[unit];
 }
 
-std::string ProblemLine(const std::string& path, const std::string& reason) {
-  return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
+std::string ShellQuoted(const std::string& word) {
+  static constexpr char kPlain[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=./:,@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
-std::string ReadOverText(const ReadOverCounts& counts) {
-  std::vector<const ReadOverCounts::Entry*> entries;
-  for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
-  if (entries.empty() && counts.otherCount == 0) return {};
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto* a, const auto* b) { return a->count > b->count; });
-  std::string text = "read over:";
-  const char* separator = " ";
-  for (const auto* entry : entries) {
-    text += separator + std::to_string(entry->count) + " " + EscapeControlCharacters(Cp1252ToUtf8(entry->name.data()));
-    separator = ", ";
-  }
-  if (counts.otherCount > 0) {
-    text += separator + std::to_string(counts.otherCount) + " of other kinds";
-  }
-  return text;
+std::string ProblemLine(const std::string& path, const std::string& reason) {
+  return std::string(kProgramName) + ": " + EscapeControlCharacters(path) + ": " + reason + "\n";
 }
 
 Terminal::Terminal() : progressEnabled_(::isatty(STDERR_FILENO) == 1) {}
@@ -276,16 +268,26 @@ void TerminalConvertUi::FileFinished(const ConvertItem& item, const ConvertOutco
   }
   for (const std::string& alert : outcome.alerts) errors += alert + "\n";
   errors += FailureExplanation(outcome.status, item.source, sourceStart);
+  if (!outcome.detail.empty()) errors += EscapeControlCharacters(outcome.detail) + "\n";
   if (outcome.status == kStatusOutputLimit) {
     errors += std::string(kProgramName) + ": the limit is " + ByteSizeText(maxOutput) +
               "; --max-output SIZE sets another (0 for none)\n";
   }
   if (!outcome.problemPath.empty()) errors += ProblemLine(outcome.problemPath, outcome.problemReason);
+  if (!outcome.laterRelease.empty()) {
+    errors += std::string(kProgramName) + ": the drawing is of DXF release " +
+              EscapeControlCharacters(outcome.laterRelease) + " (Release 13 or later); --modern converts it\n";
+  }
   terminal_.Err(errors);
 }
 
+void TerminalConvertUi::FewerWorkers(int started, int asked) {
+  terminal_.Err(std::string(kProgramName) + ": only " + std::to_string(started) + " of " + std::to_string(asked) +
+                " workers could be started\n");
+}
+
 int TerminalFileMessages::ShowFileMessage(const std::string& path, int kind) {
-  std::string text = FileMessageText(kind, path);
+  std::string text = FileMessageText(kind, EscapeControlCharacters(path));
   if (text.empty()) return kind;
   terminal_.Err(text + "\n");
   return FileMessageButtonsOf(kind).button1;
@@ -323,8 +325,11 @@ CommandSettings LoadCommandSettings(const SettingsSource& source, Terminal& term
       TerminalFileMessages messages(terminal);
       messages.ShowFileMessage(source.path, kFileIsFaulty);
       std::string reset = std::string(kProgramName) + " settings" +
-                          (source.named ? " --settings " + source.path : std::string()) + " reset";
-      terminal.Err(std::string(kProgramName) + ": " + fault.what + "; '" + reset + "' replaces it with the defaults\n");
+                          (source.named ? " --settings " + ShellQuoted(source.path) : std::string()) + " reset";
+      // The command last on its line, with the name quoted for the shell,
+      // so that it can be copied as it stands.
+      terminal.Err(std::string(kProgramName) + ": " + EscapeControlCharacters(fault.what) +
+                   "; to replace it with the defaults: " + EscapeControlCharacters(reset) + "\n");
       return CommandSettings::kUnusable;
     }
   }

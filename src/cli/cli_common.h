@@ -69,10 +69,6 @@ std::string ProgressLineText(int32_t files, int32_t lines, int64_t bytesRead, in
 std::string FailureExplanation(uint16_t status, const std::string& sourcePath,
                                const std::string* sourceStart = nullptr);
 
-// "read over: 12 MTEXT, 3 LWPOLYLINE" (most frequent first), or empty when
-// nothing was read over. Names from the file are escaped for the terminal.
-std::string ReadOverText(const ReadOverCounts& counts);
-
 // The value of --max-output: a number of bytes with an optional binary
 // suffix (K, M, G, T, also written KiB, MiB, ... or KB, MB, ...; case
 // ignored); "0" for no limit. False for anything else, or an overflow.
@@ -81,6 +77,10 @@ bool ParseByteSize(const std::string& text, uint64_t& bytes);
 // "4 GiB", "100 MiB", "1500 bytes": the size in the largest unit that
 // divides it.
 std::string ByteSizeText(uint64_t bytes);
+
+// The word as a shell reads it back: itself when it holds only characters
+// no shell treats specially, else in single quotes.
+std::string ShellQuoted(const std::string& word);
 
 // "dxfkrd: PATH: REASON\n"
 std::string ProblemLine(const std::string& path, const std::string& reason);
@@ -118,7 +118,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
   explicit TerminalConvertUi(Terminal& terminal) : terminal_(terminal) {}
 
   bool quiet = false;        // no status and read-over lines
-  bool nameFailedFiles = false;  // a failure's report begins with its file's name
+  bool nameFailedFiles = false;  // a failure's report begins with its file's name (runs of several files)
   bool statusLines = true;   // "Converting ..." before each file
   bool keepGoing = false;    // the answer after a failure
   uint64_t maxOutput = kDefaultMaxKrdBytes;  // named when a file passes it
@@ -131,6 +131,7 @@ class TerminalConvertUi : public ConvertCommandsUi {
                       int64_t bytesTotal) override;
   void FileFinished(const ConvertItem& item, const ConvertOutcome& outcome) override;
   bool ContinueAfterFailure(const ConvertItem&, const ConvertOutcome&) override { return keepGoing; }
+  void FewerWorkers(int started, int asked) override;
   void RunEnded() override { terminal_.EraseProgress(); }
 
  private:

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_start.h"
 #include "cli/cli_common.h"
 
 namespace dxfkrd::cli {
@@ -29,9 +30,12 @@ std::atomic<bool> stopFlag{false};
 std::atomic<int> stopSignal{0};
 std::atomic<int> outputErrno{0};
 
+// The stop points open, and whether the command has returned to main with
+// everything it made removed; both under pointMutex.
 std::mutex pointMutex;
-std::condition_variable pointsClosed;
+std::condition_variable commandEnded;
 int openPoints = 0;
+bool commandDone = false;
 
 sigset_t WatchedSet() {
   sigset_t set;
@@ -63,16 +67,25 @@ void Watch() {
   }
   RequestStop(signal);
   std::unique_lock<std::mutex> lock(pointMutex);
-  pointsClosed.wait_for(lock, kStopGrace, [] { return openPoints == 0; });
-  DieBySignal(signal);
+  commandEnded.wait_for(lock, kStopGrace, [] { return commandDone; });
+  DieBySignal(stopSignal.load());
 }
 
 }  // namespace
 
-void StartSignalWatch() {
+bool StartSignalWatch() {
   sigset_t set = WatchedSet();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(Watch).detach();
+  std::thread watcher;
+  if (!TryStartThread(watcher, Watch)) {
+    int savedErrno = errno;
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::fprintf(stderr, "%s: cannot start the thread that watches for signals: %s\n", kProgramName,
+                 std::strerror(savedErrno));
+    return false;
+  }
+  watcher.detach();
+  return true;
 }
 
 const std::atomic<bool>& StopFlag() { return stopFlag; }
@@ -91,10 +104,8 @@ StopPoint::StopPoint() {
 }
 
 StopPoint::~StopPoint() {
-  std::unique_lock<std::mutex> lock(pointMutex);
-  if (--openPoints > 0) return;
-  pointsClosed.notify_all();
-  if (stopFlag.load()) DieBySignal(stopSignal.load());
+  std::lock_guard<std::mutex> lock(pointMutex);
+  --openPoints;
 }
 
 void NoteOutputFailure(int savedErrno) {
@@ -106,6 +117,14 @@ void NoteOutputFailure(int savedErrno) {
 }
 
 int FinishCommand(int exitCode) {
+  {
+    // The command has returned, and with it every temporary file and
+    // directory it held is gone: a stop asked meanwhile ends the program now.
+    std::lock_guard<std::mutex> lock(pointMutex);
+    commandDone = true;
+    commandEnded.notify_all();
+    if (stopFlag.load()) DieBySignal(stopSignal.load());
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure(errno);
   return outputErrno.load() != 0 ? kExitFailed : exitCode;
 }

@@ -3,13 +3,15 @@
 // be written.
 //
 // The four signals are blocked in every thread and taken by one watcher
-// thread. A signal sets the stop flag, which the convert commands hand to
-// their conversions: each stops, removes the temporary files it made and
-// returns; then the program ends as killed by the signal (exit status 128 +
-// the signal's number, as the shell shows it). Outside a StopPoint the
-// watcher ends the program at once, since nothing needs to be removed. A
-// write to standard output that fails because the reader has gone (EPIPE)
-// counts as SIGPIPE.
+// thread. A signal sets the stop flag, which the commands hand to their
+// conversions and pictures: each stops and returns, and every temporary
+// file or directory goes with the object that holds it as the command
+// unwinds; once the command is back in main (FinishCommand) the program
+// ends as killed by the signal (exit status 128 + the signal's number, as
+// the shell shows it). Outside a StopPoint the watcher ends the program at
+// once, since nothing needs to be removed; so a command opens its stop
+// point before it makes anything temporary. A write to standard output
+// that fails because the reader has gone (EPIPE) counts as SIGPIPE.
 #pragma once
 
 #include <atomic>
@@ -17,8 +19,10 @@
 
 namespace dxfkrd::cli {
 
-// Blocks the signals and starts the watcher; first thing in main.
-void StartSignalWatch();
+// Blocks the signals and starts the watcher; first thing in main. False,
+// after saying why on standard error, when the system gives no thread for
+// the watcher (the program then ends without doing anything).
+bool StartSignalWatch();
 
 // Set once a stop is asked; read by the conversions.
 const std::atomic<bool>& StopFlag();
@@ -26,9 +30,10 @@ const std::atomic<bool>& StopFlag();
 // Asks the stop as the signal would.
 void RequestStop(int signal);
 
-// A stretch of work that leaves temporary files behind unless it runs to
-// its end: while one is open a signal only sets the stop flag, and the
-// program ends as killed when the last one closes.
+// A stretch of work that makes temporary files or directories: while one
+// is open a signal only sets the stop flag, and the program ends as killed
+// when the command has returned (or after a grace period, when it does not
+// stop in time).
 class StopPoint {
  public:
   StopPoint();
@@ -41,7 +46,8 @@ class StopPoint {
 // also asks the stop as SIGPIPE.
 void NoteOutputFailure(int savedErrno);
 
-// At the end of a command: flushes standard output; when any write to it
+// At the end of a command: ends the program as killed when a stop was
+// asked; else flushes standard output; when any write to it
 // failed, prints why on standard error and returns 1 (or ends as killed by
 // SIGPIPE for a reader that has gone); else returns exitCode.
 int FinishCommand(int exitCode);

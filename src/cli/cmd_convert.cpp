@@ -1,9 +1,15 @@
 // `dxfkrd convert`: converts one DXF file into a KRD file, or several DXF
 // files each beside itself or into one output directory, through the
 // convert commands' driver.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "base/cp1252.h"
 #include "base/path_operations.h"
@@ -23,6 +29,9 @@ namespace {
 // output, the read-over line goes to standard error.
 int ConvertOne(const std::string& source, const std::string& target, const ConversionSettings& settings,
                bool quiet, bool modern, uint64_t maxOutput, Terminal& terminal) {
+  // Open before the temporary directory of standard output is made, so that
+  // a signal lets it be removed.
+  StopPoint stopPoint;
   bool fromInput = source == kStandardStreamName;
   bool toOutput = target == kStandardStreamName;
   StandardInputFiles inputFiles;
@@ -57,7 +66,6 @@ int ConvertOne(const std::string& source, const std::string& target, const Conve
                  " into itself\n");
     return kExitUsage;
   }
-  StopPoint stopPoint;
   ConvertOutcome outcome = ConvertSingleFile(item, settings, options, ui);
   if (outcome.failed || outcome.stopped) return kExitFailed;
   if (toOutput) {
@@ -150,7 +158,12 @@ int RunConvert(const std::vector<std::string>& args) {
     return WritePreviewForCli(target, previewPath, previewOptions, terminal);
   }
 
+  // Two sources with one target: the second is refused, naming the first.
+  // Targets are compared by name and, for those that exist, by file, once
+  // each, so that thousands of sources take no longer than a directory.
   std::vector<ConvertItem> items;
+  std::unordered_map<std::string, std::size_t> byName;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
   for (const std::string& source : operands) {
     ConvertItem item;
     item.source = source;
@@ -159,18 +172,24 @@ int RunConvert(const std::vector<std::string>& args) {
                                     : (outputDir.back() == '/' ? outputDir : outputDir + "/") + targetName;
     item.sourceShown = FileNamePart(source, PathCase::kKeep);
     item.targetShown = FileNamePart(item.target, PathCase::kKeep);
-    for (const ConvertItem& earlier : items) {
-      if (earlier.target == item.target || SystemFiles().IsSameFile(earlier.target, item.target)) {
-        item.refusal = item.target + " is already the target of " + earlier.source + "; " + source +
-                       " is not converted";
-      }
+    std::optional<std::size_t> earlier;
+    auto [named, newName] = byName.emplace(item.target, items.size());
+    if (!newName) earlier = named->second;
+    struct stat st;
+    if (!earlier && ::stat(item.target.c_str(), &st) == 0) {
+      auto [known, newFile] = byFile.emplace(std::make_pair(st.st_dev, st.st_ino), items.size());
+      if (!newFile) earlier = known->second;
+    }
+    if (earlier) {
+      item.refusal = item.target + " is already the target of " + items[*earlier].source + "; " + source +
+                     " is not converted";
     }
     items.push_back(item);
   }
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
-  ui.nameFailedFiles = quiet;
+  ui.nameFailedFiles = true;  // several files: each report says which
   ConvertRunOptions options;
   options.jobs = 1;
   options.continueAlways = true;

@@ -100,7 +100,7 @@ int RunConvertDir(const std::vector<std::string>& args) {
   TerminalConvertUi ui(terminal);
   ui.quiet = quiet;
   ui.maxOutput = maxOutput;
-  ui.nameFailedFiles = quiet;
+  ui.nameFailedFiles = true;  // several files: each report says which
   ui.keepGoing = keepGoing;
   ConvertRunOptions options;
   options.jobs = jobs;

@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_preview.h"
+#include "cli/cli_process.h"
 
 namespace dxfkrd::cli {
 
@@ -30,7 +31,13 @@ PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
 
 int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
                        const PreviewFileOptions& options, Terminal& terminal) {
-  PreviewReport report = WritePreviewFile(krdPath, outputPath, options);
+  // The picture is drawn into a temporary file: a signal stops the drawing,
+  // and the file goes before the program ends.
+  StopPoint stopPoint;
+  PreviewFileOptions stoppable = options;
+  stoppable.draw.stop = &StopFlag();
+  PreviewReport report = WritePreviewFile(krdPath, outputPath, stoppable);
+  if (StopFlag().load()) return kExitFailed;
   std::string prefix = std::string(kProgramName) + ": ";
   // Paths, block names and the texts of errors come from outside: no
   // control character of theirs reaches the terminal.

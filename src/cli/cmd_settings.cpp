@@ -1,5 +1,6 @@
 // `dxfkrd settings`: shows, resets and sets the conversion parameters in the
 // settings file, with the checks of the parameter dialog.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/file_problem.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_process.h"
@@ -101,7 +103,9 @@ std::vector<SettingLine> SettingLines(const ConversionSettings& s) {
   line("origin-x", Length(s.originX, kPageSizePrecision) + " mm", "x of the DXF origin from the page centre, right positive");
   line("origin-y", Length(s.originY, kPageSizePrecision) + " mm", "y of the DXF origin from the page centre, up positive");
   line("unit", choice(s.dxfUnit, 3, unitKnown ? kUnitNames[s.dxfUnit] : ""), "unit of the DXF drawing");
-  line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision), "millimetres per DXF unit for the unit \"other\"");
+  // A unit of zero or less is kept as given and converted as 1 mm.
+  line("unit-mm", Length(s.otherUnitMm, kOtherUnitPrecision) + (s.otherUnitMm > 0.0 ? "" : " (used as 1 mm)"),
+       "millimetres per DXF unit for the unit \"other\"");
   std::string font(s.standardFont.data(), strnlen(s.standardFont.data(), s.standardFont.size()));
   line("font", EscapeControlCharacters(Cp1252ToUtf8(font)), "name of the standard font");
   line("width-calibration", Length(s.fontWidthFactor, kWidthCalibrationPrecision), "width calibration of the standard font");
@@ -285,6 +289,31 @@ bool ApplyAssignments(const Assignments& a, ConversionSettings& working, Termina
   return false;
 }
 
+// The value as `show` gives it, without the padding of its field.
+std::string Trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Warnings about values that `set` keeps as given but that conversions do
+// not use as they read: a unit of zero or less (taken as 1 mm), a width
+// calibration of zero (texts without width) or below (mirrored texts).
+std::string AcceptedValueWarnings(const Assignments& a, const ConversionSettings& s) {
+  std::string text;
+  const std::string prefix = std::string(kProgramName) + ": warning: ";
+  if (a.unitMm.has_value() && !(s.otherUnitMm > 0.0)) {
+    text += prefix + "unit-mm " + Trimmed(Length(s.otherUnitMm, kOtherUnitPrecision)) +
+            " is not positive; conversions use 1 mm per unit\n";
+  }
+  if (a.widthCalibration.has_value() && !(s.fontWidthFactor > 0.0)) {
+    text += prefix + "width-calibration " + Trimmed(Length(s.fontWidthFactor, kWidthCalibrationPrecision)) +
+            (s.fontWidthFactor < 0.0 ? " is negative; texts are converted mirrored\n"
+                                     : " is zero; texts are converted without width\n");
+  }
+  return text;
+}
+
 // Why the settings file lies where it does, for `settings path`.
 std::string PlaceText(const SettingsSource& source) {
   if (source.named) return "named with --settings";
@@ -295,6 +324,23 @@ std::string PlaceText(const SettingsSource& source) {
          "the program would be used instead";
 }
 
+// The file messages of a save, each followed by the system's reason for
+// the failure ("Permission denied"), taken before anything else can change
+// errno.
+class SaveMessages final : public FileMessageUi {
+ public:
+  explicit SaveMessages(Terminal& terminal) : terminal_(terminal) {}
+  int ShowFileMessage(const std::string& path, int kind) override {
+    int savedErrno = errno;
+    int button = TerminalFileMessages(terminal_).ShowFileMessage(path, kind);
+    if (savedErrno != 0) terminal_.Err(ProblemLine(path, FileProblemText(path, savedErrno)));
+    return button;
+  }
+
+ private:
+  Terminal& terminal_;
+};
+
 int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& terminal) {
   if (source.path.empty()) {
     terminal.Err(std::string(kProgramName) +
@@ -302,8 +348,9 @@ int Save(const SettingsSource& source, ConversionSettings& settings, Terminal& t
     return kExitFailed;
   }
   if (!source.explicitly) CreateSettingsDirectory(source.path);
-  TerminalFileMessages messages(terminal);
+  SaveMessages messages(terminal);
   StopPoint stopPoint;  // a signal waits until the temporary file is renamed or removed
+  errno = 0;
   return SaveSettings(source.path, settings, messages) == 1 ? kExitOk : kExitFailed;
 }
 
@@ -329,7 +376,7 @@ int RunSettings(const std::vector<std::string>& args) {
       terminal.Err(std::string(kProgramName) + ": no place for the settings file is known\n");
       return kExitFailed;
     }
-    terminal.Out(source.path + "\n");
+    terminal.Out(EscapeControlCharacters(source.path) + "\n");
     terminal.Err(std::string(kProgramName) + ": " + PlaceText(source) + "\n");
     return kExitOk;
   }
@@ -345,7 +392,8 @@ int RunSettings(const std::vector<std::string>& args) {
     ConversionSettings settings;
     CommandSettings loaded = LoadCommandSettings(shown, terminal, settings);
     if (loaded == CommandSettings::kUnusable) return kExitUsage;
-    std::string heading = "settings file: " + (source.path.empty() ? std::string("(none)") : source.path);
+    std::string heading =
+        "settings file: " + (source.path.empty() ? std::string("(none)") : EscapeControlCharacters(source.path));
     if (loaded == CommandSettings::kDefaults) heading += " (not present: the defaults apply)";
     terminal.Out(heading + "\n" + ShowSettings(settings));
     return kExitOk;
@@ -362,7 +410,9 @@ int RunSettings(const std::vector<std::string>& args) {
     const ConversionSettings before = settings;
     if (!ApplyAssignments(assignments, settings, terminal)) return kExitUsage;
     int saved = Save(source, settings, terminal);
-    if (saved == kExitOk) terminal.Out(ChangesText(before, settings));
+    if (saved != kExitOk) return saved;
+    terminal.Out(ChangesText(before, settings));
+    if (std::string warnings = AcceptedValueWarnings(assignments, settings); !warnings.empty()) terminal.Err(warnings);
     return saved;
   }
   return UsageError(kCommand, "unknown action '" + action + "' (show, reset, set or path)");

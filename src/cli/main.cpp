@@ -63,6 +63,6 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dxfkrd::cli::StartSignalWatch();
+  if (!dxfkrd::cli::StartSignalWatch()) return dxfkrd::cli::kExitFailed;
   return dxfkrd::cli::FinishCommand(RunCommandLine(argc, argv));
 }

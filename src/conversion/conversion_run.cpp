@@ -8,7 +8,7 @@
 #include "conversion/blocks_section.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
-#include "conversion/reading_rules.h"
+#include "conversion/reading_modes.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
 #include "krd/krd_writer.h"
@@ -59,6 +59,7 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   cs.conversionStatus = 0;
   cs.dxfLineCount = 0;
   cs.krdBytesWritten = 0;
+  cs.statusDetail.clear();
 
   cs.settings = settings;
   cs.unitScale = UnitScaleOf(settings);

@@ -7,7 +7,7 @@
 // model-space and paper-space blocks, and every paper-space entity of the
 // ENTITIES section. The header's $ACADVER and $DWGCODEPAGE give the
 // character set of the drawing's texts. The functions here are the
-// entries of the mode's rule table (reading_rules.h); the classic reading
+// entries of the mode's rule table (reading_modes.h); the classic reading
 // never reaches them.
 #pragma once
 

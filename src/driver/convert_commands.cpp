@@ -10,14 +10,18 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <new>
 #include <thread>
 #include <utility>
 
+#include "base/cp1252.h"
 #include "base/file_problem.h"
+#include "base/thread_start.h"
 #include "conversion/conversion_run.h"
+#include "driver/drawing_release.h"
 #include "reader/conversion_status.h"
 
 namespace dxfkrd {
@@ -47,18 +51,26 @@ class TargetGate {
   // ended before it, or a stop was asked).
   virtual bool MayRename(std::size_t index) = 0;
 
-  bool Rename(const std::string& from, const std::string& to, bool& clash) {
+  // Renames item index's file into place; clash (with the item that wrote
+  // that file in clashWith) when this run wrote it before.
+  bool Rename(const std::string& from, const std::string& to, std::size_t index, bool& clash,
+              std::size_t& clashWith) {
     std::lock_guard<std::mutex> lock(renameMutex_);
     struct stat st;
-    clash = ::stat(to.c_str(), &st) == 0 && written_.count({st.st_dev, st.st_ino}) != 0;
+    auto earlier = ::stat(to.c_str(), &st) == 0 ? written_.find({st.st_dev, st.st_ino}) : written_.end();
+    clash = earlier != written_.end();
+    if (clash) clashWith = earlier->second;
     if (clash || !SystemFiles().Rename(from, to)) return false;
-    if (::stat(to.c_str(), &st) == 0) written_.insert({st.st_dev, st.st_ino});
+    if (::stat(to.c_str(), &st) == 0) written_.emplace(std::make_pair(st.st_dev, st.st_ino), index);
     return true;
   }
 
+  // The source of item index, to name it.
+  virtual const std::string& SourceOf(std::size_t index) const = 0;
+
  private:
   std::mutex renameMutex_;
-  std::set<std::pair<dev_t, ino_t>> written_;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> written_;  // the files written, and by which item
 };
 
 // The system's files for one item: the final rename waits for the item's
@@ -70,6 +82,7 @@ class ItemFiles final : public FileLayerFilter {
       : FileLayerFilter(inner), gate_(gate), index_(index), stop_(stop), buffered_(inner.WantsBufferedWrites()) {}
 
   bool clash = false;
+  std::size_t clashWith = 0;  // with clash: the item that wrote the target before
   bool withdrawn = false;  // stopped, or the run ended before this item
   int64_t bytesRead = 0;
   int64_t bytesTotal = -1;
@@ -122,7 +135,7 @@ class ItemFiles final : public FileLayerFilter {
       withdrawn = true;
       return false;
     }
-    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, clash) : inner().Rename(from, to);
+    bool renamed = gate_ != nullptr ? gate_->Rename(from, to, index_, clash, clashWith) : inner().Rename(from, to);
     if (!renamed && !clash) Problem(to, std::strerror(errno));
     return renamed;
   }
@@ -173,6 +186,25 @@ class ItemUi final : public ConversionUi {
   const std::atomic<bool>* ended_;  // the run ended before this item: stop
 };
 
+// ConvertFile, with a conversion that runs out of memory (the system's
+// limit on the address space, say) ended as a failure of its own: its files
+// are closed and removed, and -1 returned. Nothing else in a conversion
+// throws.
+int ConvertFileWithinMemory(ConversionState& cs, const ConversionSettings& settings) noexcept {
+  cs.krdWorkingPath.clear();
+  cs.blockFilePath.clear();
+  try {
+    return ConvertFile(cs, settings);
+  } catch (const std::bad_alloc&) {
+    CloseConversionFiles(cs);
+    if (!cs.blockFilePath.empty()) cs.files->Remove(cs.blockFilePath);
+    if (!cs.krdWorkingPath.empty()) cs.files->Remove(cs.krdWorkingPath);
+    cs.blockFilePath.clear();
+    cs.krdWorkingPath.clear();
+    return -1;
+  }
+}
+
 // Converts one item into its outcome; withdrawn tells that the item was
 // stopped or discarded and must not be reported.
 ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const ConversionSettings& settings,
@@ -204,27 +236,36 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.maxKrdBytes = options.maxKrdBytes;
   cs.modern.enabled = options.modern;
   ui.ConversionStarting();
-  int converted = ConvertFile(cs, settings);
+  int converted = ConvertFileWithinMemory(cs, settings);
   ui.ConversionEnded();
   cs.ui = nullptr;
   cs.files = &SystemFiles();
   outcome.status = cs.conversionStatus;
   outcome.dxfLineCount = cs.dxfLineCount;
+  if (converted < 0) {
+    outcome.failed = true;
+    outcome.refusal = "not enough memory to convert " + item.source;
+    return outcome;
+  }
   if (files.withdrawn || cs.conversionStatus == kStatusStopped) {
     withdrawn = true;
     return outcome;
   }
   if (files.clash) {
     outcome.failed = true;
-    outcome.refusal = item.target + " is already the target of another file; " + item.source + " is not converted";
+    outcome.refusal = item.target + " is already the target of " + gate->SourceOf(files.clashWith) + "; " +
+                      item.source + " is not converted";
     return outcome;
   }
+  bool readOver = cs.readOver.kinds > 0 || cs.readOver.otherCount > 0;
+  if (!options.modern && (converted != 1 || readOver)) outcome.laterRelease = LaterReleaseOf(item.source);
   if (converted == 1) {
     outcome.readOver = cs.readOver;
     return outcome;
   }
   outcome.failed = true;
   outcome.alerts = std::move(itemUi.alerts);
+  outcome.detail = cs.statusDetail;
   outcome.problemPath = files.problemPath;
   outcome.problemReason = files.problemReason;
   return outcome;
@@ -246,18 +287,30 @@ class Batch final : public TargetGate {
 
   ConvertRunResult Run() {
     int workers = std::clamp(options_.jobs, 1, static_cast<int>(std::max<std::size_t>(items_.size(), 1)));
-    if (workers == 1) {
-      Work();
-    } else {
-      std::vector<std::thread> threads;
-      for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
-      for (std::thread& thread : threads) thread.join();
+    // The calling thread is one of the workers, so that the run goes on
+    // when the system gives fewer threads than asked, or none.
+    std::vector<std::thread> threads(static_cast<std::size_t>(workers - 1));
+    int started = 1;
+    if (workers > 1) ShareHeapUnderAddressLimit();
+    {
+      AddressSpaceReserve headroom;
+      while (headroom.held() && started < workers && TryStartThread(threads[started - 1], [this] { Work(); })) {
+        ++started;
+      }
     }
+    if (started < workers) ui_.FewerWorkers(started, workers);
+    Work();
+    for (std::thread& thread : threads) {
+      if (thread.joinable()) thread.join();
+    }
+    FailUnstartedItems();
     result_.stopped = options_.stop != nullptr && options_.stop->load();
     ui_.RunEnded();
     if (!result_.stopped) ui_.ShowStatus(StatusKind::kDirectoryComplete, DirectoryCompleteText(result_.started));
     return result_;
   }
+
+  const std::string& SourceOf(std::size_t index) const override { return items_[index].source; }
 
   bool MayRename(std::size_t index) override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -269,8 +322,25 @@ class Batch final : public TargetGate {
  private:
   bool Stopped() const { return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed); }
 
+  // Items that no worker took, since none had the memory for its state:
+  // each fails, reported in list order as any other.
+  void FailUnstartedItems() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_.load() || Stopped()) return;
+    for (; next_ < items_.size(); ++next_) {
+      ItemState& state = states_[next_];
+      state.outcome.failed = true;
+      state.outcome.refusal = "not enough memory to convert " + items_[next_].source;
+      state.done = true;
+    }
+    ReportLocked();
+  }
+
+  // One worker; one that cannot get the memory for its state leaves the
+  // items to the others (the calling thread's gets its state first).
   void Work() {
-    auto cs = std::make_unique<ConversionState>();
+    std::unique_ptr<ConversionState> cs(new (std::nothrow) ConversionState());
+    if (cs == nullptr) return;
     for (;;) {
       std::size_t index = 0;
       {
@@ -343,7 +413,7 @@ struct Walk {
   bool targetKnown = false;
   dev_t targetDevice = 0;
   ino_t targetInode = 0;
-  std::set<std::string> targets;
+  std::map<std::string, std::string> targets;  // each target, and the source that takes it
 };
 
 std::string Shown(const std::string& name, PathCase shownCase) {
@@ -389,8 +459,9 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
       item.target = WithSlash(walk.request.targetDirectory) + relative + targetName;
       item.sourceShown = Shown(relative + name, walk.request.shownCase);
       item.targetShown = Shown(relative + targetName, walk.request.shownCase);
-      if (!walk.targets.insert(item.target).second) {
-        item.refusal = item.target + " is already the target of another file; " + path + " is not converted";
+      auto [taken, isNew] = walk.targets.emplace(item.target, path);
+      if (!isNew) {
+        item.refusal = item.target + " is already the target of " + taken->second + "; " + path + " is not converted";
       }
       walk.listing.items.push_back(item);
       continue;
@@ -418,6 +489,24 @@ bool WalkDirectory(Walk& walk, const std::string& relative, int& savedErrno) {
 }
 
 }  // namespace
+
+std::string ReadOverText(const ReadOverCounts& counts) {
+  std::vector<const ReadOverCounts::Entry*> entries;
+  for (std::size_t i = 0; i < counts.kinds; ++i) entries.push_back(&counts.entries[i]);
+  if (entries.empty() && counts.otherCount == 0) return {};
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto* a, const auto* b) { return a->count > b->count; });
+  std::string text = "read over:";
+  const char* separator = " ";
+  for (const auto* entry : entries) {
+    text += separator + std::to_string(entry->count) + " " + EscapeControlCharacters(Cp1252ToUtf8(entry->name.data()));
+    separator = ", ";
+  }
+  if (counts.otherCount > 0) {
+    text += separator + std::to_string(counts.otherCount) + " of other kinds";
+  }
+  return text;
+}
 
 std::string ConvertingText(const std::string& sourceShown, const std::string& targetShown) {
   return "Converting \"" + sourceShown + "\" to \"" + targetShown + "\"...";

@@ -45,6 +45,10 @@ std::string FileCompleteText(int32_t dxfLineCount);
 // "Conversion complete. 3 files have been converted."
 std::string DirectoryCompleteText(int files);
 
+// "read over: 12 HATCH, 3 MTEXT" for what a conversion read over without
+// converting it, the kinds with the most first; empty when nothing was.
+std::string ReadOverText(const ReadOverCounts& counts);
+
 // One file of a run.
 struct ConvertItem {
   std::string source;
@@ -63,10 +67,15 @@ struct ConvertOutcome {
   uint16_t status = 0;        // the conversion's status (0 for a refusal)
   int32_t dxfLineCount = 0;   // lines read
   std::vector<std::string> alerts;  // the error boxes of the conversion, in order
+  std::string detail;         // what exactly the status stands for, when it says more
   std::string refusal;        // why the item was not converted at all
   std::string problemPath;    // the file a system call failed on, and why
   std::string problemReason;
   ReadOverCounts readOver;    // what was read over, after a success
+  // In the default reading mode, for a drawing that failed or had entities
+  // read over: its $ACADVER text when its header names Release 13 or later
+  // (the rules for later releases would read it), else empty.
+  std::string laterRelease;
 };
 
 enum class StatusKind {
@@ -109,6 +118,10 @@ class ConvertCommandsUi {
     (void)item, (void)outcome;
     return false;
   }
+
+  // A run on several workers got only `started` of the `asked` threads
+  // (one at least: the caller's own); it goes on with those.
+  virtual void FewerWorkers(int started, int asked) { (void)started, (void)asked; }
 
   // At the end of a run (the window's beep).
   virtual void RunEnded() {}

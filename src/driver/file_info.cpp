@@ -14,8 +14,9 @@ namespace dxfkrd {
 namespace {
 
 constexpr std::size_t kMaxFormattedLength = 255;
-constexpr std::size_t kHeaderTextSize = 64;
-constexpr std::size_t kCommentSize = 256;
+// The short header (symbol and info files) has the drawing header's first
+// four texts in their places; its comment follows the creation time.
+constexpr std::size_t kShortCommentOffset = kKrdCreationTimeOffset + kKrdHeaderTextSize;
 
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
@@ -26,7 +27,7 @@ struct Identification {
   FileInfoKind kind;
 };
 const Identification kIdentifications[] = {
-    {"Corvanteworks NPX 3.00", FileInfoKind::kDrawing},
+    {kKrdMagic, FileInfoKind::kDrawing},
     {"Corvanteworks NPY 3.00", FileInfoKind::kDrawing},
     {"Corvanteworks NPW 0.33", FileInfoKind::kShort},
     {"Corvanteworks NPZ 0.33", FileInfoKind::kShort},
@@ -83,21 +84,17 @@ FileInfoKind ClassifyFileHeader(const uint8_t* bytes, std::size_t n, FileHeaderT
     if (identification != known.text) continue;
     if (known.kind == FileInfoKind::kDrawing) {
       if (n < kDrawingHeaderSize) return FileInfoKind::kPlain;
-      texts.title = HeaderText(bytes, 26, kHeaderTextSize);
-      texts.theme = HeaderText(bytes, 90, kHeaderTextSize);
-      texts.creator = HeaderText(bytes, 154, kHeaderTextSize);
-      texts.creationTime = HeaderText(bytes, 218, kHeaderTextSize);
-      texts.lastEditor = HeaderText(bytes, 282, kHeaderTextSize);
-      texts.lastEditionTime = HeaderText(bytes, 346, kHeaderTextSize);
-      texts.comment = HeaderText(bytes, 410, kCommentSize);
+      texts.lastEditor = HeaderText(bytes, kKrdLastEditorOffset, kKrdHeaderTextSize);
+      texts.lastEditionTime = HeaderText(bytes, kKrdLastEditionTimeOffset, kKrdHeaderTextSize);
+      texts.comment = HeaderText(bytes, kKrdCommentOffset, kKrdCommentSize);
     } else {
       if (n < kShortHeaderSize) return FileInfoKind::kPlain;
-      texts.title = HeaderText(bytes, 26, kHeaderTextSize);
-      texts.theme = HeaderText(bytes, 90, kHeaderTextSize);
-      texts.creator = HeaderText(bytes, 154, kHeaderTextSize);
-      texts.creationTime = HeaderText(bytes, 218, kHeaderTextSize);
-      texts.comment = HeaderText(bytes, 282, kCommentSize);
+      texts.comment = HeaderText(bytes, kShortCommentOffset, kKrdCommentSize);
     }
+    texts.title = HeaderText(bytes, kKrdTitleOffset, kKrdTitleSize);
+    texts.theme = HeaderText(bytes, kKrdThemeOffset, kKrdHeaderTextSize);
+    texts.creator = HeaderText(bytes, kKrdCreatorOffset, kKrdHeaderTextSize);
+    texts.creationTime = HeaderText(bytes, kKrdCreationTimeOffset, kKrdHeaderTextSize);
     return known.kind;
   }
   return FileInfoKind::kPlain;

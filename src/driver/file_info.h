@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "krd/krd_records.h"
+
 namespace dxfkrd {
 
 // The '#' template formatter: #D day name, #O month name, #d day of month,
@@ -41,9 +43,11 @@ struct FileHeaderTexts {
   std::string comment;
 };
 
-inline constexpr std::size_t kIdentificationSize = 24;
-inline constexpr std::size_t kDrawingHeaderSize = kIdentificationSize + 642;
-inline constexpr std::size_t kShortHeaderSize = kIdentificationSize + 514;
+// The drawing header runs to the end of its comment; the short one has
+// no last editor and edition time.
+inline constexpr std::size_t kIdentificationSize = kKrdIdentificationSize;
+inline constexpr std::size_t kDrawingHeaderSize = kKrdCommentOffset + kKrdCommentSize;
+inline constexpr std::size_t kShortHeaderSize = kDrawingHeaderSize - 2 * kKrdHeaderTextSize;
 
 // The kind of a file from its first bytes (n of them), with the header
 // texts filled for the drafting program's kinds. The identification is the

@@ -4,8 +4,8 @@
 // split into elements of at most 2000 segments. A polygon mesh becomes one
 // path per row of vertices and, from the second row on, the segments that
 // join each row to the row before; two rows are kept in the mesh row store.
-// Other polylines (3-D polylines, polyface meshes) are read to their end and
-// produce nothing.
+// Other polylines (3-D polylines, polyface meshes) are read to their end,
+// produce nothing and are counted as read over.
 #include "entities/entity_converters.h"
 #include "entities/polyline_segment.h"
 #include "krd/krd_writer.h"

@@ -22,6 +22,7 @@
 #include "window/file_selection.h"
 #include "window/message_boxes.h"
 #include "window/parameter_dialog.h"
+#include "window/window_commands.h"
 
 namespace dxfkrd {
 
@@ -100,6 +101,10 @@ const SampleBox kSampleBoxes[] = {
     {"ALERTBOX4", {"\nIncorrect input.", kButtonCancel, 0, 0, 1}, false},
     {"ALERTBOX5", {"\nContinue conversion\nwith next file?", kButtonYes, kButtonNo, 0, 1}, false},
     {"ALERTBOX6", {"The file\nPLAN.DXF\ncannot be found.", kButtonRetry, kButtonIgnore, kButtonCancel, 1}, false},
+    {"LATERRELEASE",
+     {LaterReleaseQuestion("SITE_PLAN_OF_THE_NEW_HARBOUR_WAREHOUSE_SECOND_REVISION.DXF", "AC1015"), kButtonYes,
+      kButtonNo, 0, 1},
+     true},
 };
 
 // Picks an existing DXF file in directory (default: the working
@@ -142,6 +147,21 @@ int ShowSampleBox(const SampleBox& sample) {
   int code = sample.tall ? ShowTallAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton)
                          : ShowAlert(nullptr, b.text, b.button1, b.button2, b.button3, b.defaultButton);
   std::printf("%d\n", code);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Every sample box, then every file message for the file, in order.
+int ShowAllMessages(const DialogShowing& options) {
+  for (const SampleBox& sample : kSampleBoxes) {
+    std::printf("%s ", sample.name);
+    ShowSampleBox(sample);
+  }
+  if (options.argument.empty()) return 0;
+  for (int kind = 0; kind < kFileMessageKinds; ++kind) {
+    std::printf("FILEMESSAGE%d %d\n", kind, ShowFileMessage(nullptr, options.argument, kind));
+    std::fflush(stdout);
+  }
   return 0;
 }
 
@@ -156,6 +176,7 @@ int ShowDialogOnItsOwn(const DialogShowing& options) {
     std::printf("%d\n", ShowAboutBox(nullptr));
     return 0;
   }
+  if (options.dialog == "MESSAGES") return ShowAllMessages(options);
   for (const SampleBox& sample : kSampleBoxes) {
     if (options.dialog == sample.name) return ShowSampleBox(sample);
   }

@@ -2,7 +2,10 @@
 // its pictures (`dxfkrd-gui --show-dialog NAME [--screenshot FILE]`, which
 // scripts/screenshots uses): PARAM1 edits the settings file (the shared
 // one, or FILE) and saves it when the dialog ends with OK; a box prints the
-// code of the button pressed; FILESELECT [DIRECTORY] picks an existing DXF
+// code of the button pressed (LATERRELEASE is the question about a drawing
+// of a later release); MESSAGES [FILE] shows every sample box and then, for
+// FILE, every file message, one after the other, printing the code of the
+// button pressed in each; FILESELECT [DIRECTORY] picks an existing DXF
 // file and prints its path; FILEINFO and FILEINFOEXTRA show the information
 // about the file ARGUMENT; ABOUTBOX the about box.
 #pragma once
@@ -13,7 +16,7 @@ namespace dxfkrd {
 
 // What --show-dialog asks for.
 struct DialogShowing {
-  std::string dialog;        // PARAM1, ALERTBOX1..6, ABOUTBOX, FILESELECT, FILEINFO, FILEINFOEXTRA
+  std::string dialog;        // PARAM1, ALERTBOX1..6, LATERRELEASE, MESSAGES, ABOUTBOX, FILESELECT, FILEINFO, FILEINFOEXTRA
   std::string argument;      // the directory or file the dialog is about
   std::string settingsFile;  // empty: the shared settings file
   std::string screenshot;    // empty: no picture

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/cp1252.h"
 #include "gui/dialog_showing.h"
 #include "help/help_texts.h"
 #include "platform/platform.h"
@@ -36,34 +37,40 @@ struct Options {
 
 void PrintUsage(FILE* out) { std::fputs(kDxfkrdGuiUsage, out); }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// What is wrong with an argument, as the usage error names it ("unknown
+// option '--fast'"); empty when the arguments are good.
+std::string ParseOptions(int argc, char** argv, Options& options) {
   std::string operand;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
-    if (arg == "--show-dialog" && hasValue) {
+    bool takesValue = arg == "--show-dialog" || arg == "--settings" || arg == "--screenshot";
+    if (takesValue && !hasValue) return "option '" + arg + "' needs a value";
+    if (arg == "--show-dialog") {
       options.dialog = argv[++i];
-    } else if (arg == "--settings" && hasValue) {
+    } else if (arg == "--settings") {
       options.settingsFile = argv[++i];
-    } else if (arg == "--screenshot" && hasValue) {
+    } else if (arg == "--screenshot") {
       options.screenshot = argv[++i];
     } else if (arg == "--") {
-      if (i + 2 < argc || !operand.empty()) return false;
-      if (i + 1 < argc) operand = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && operand.empty()) {
+      if (i + 1 < argc && operand.empty()) operand = argv[++i];
+      if (i + 1 < argc) return "too many operands ('" + std::string(argv[i + 1]) + "')";
+    } else if (!arg.empty() && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else if (operand.empty()) {
       operand = arg;
     } else {
-      return false;
+      return "too many operands ('" + arg + "')";
     }
   }
   // The operand is the main window's start directory, or the argument of
   // the dialog shown on its own.
   if (options.dialog.empty()) {
     options.directory = operand;
-    return options.screenshot.empty();
+    return options.screenshot.empty() ? "" : "--screenshot goes with --show-dialog";
   }
   options.argument = operand;
-  return true;
+  return "";
 }
 
 int RunMainWindow(const Options& options) {
@@ -82,10 +89,13 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs("dxfkrd-gui: unknown option or too many operands\n"
-               "Try 'dxfkrd-gui --help' for more information.\n",
-               stderr);
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+    std::printf("dxfkrd-gui %s\n", DXFKRD_VERSION);
+    return 0;
+  }
+  if (std::string error = ParseOptions(argc, argv, options); !error.empty()) {
+    std::fprintf(stderr, "dxfkrd-gui: %s\nTry 'dxfkrd-gui --help' for more information.\n",
+                 EscapeControlCharacters(error).c_str());
     return kExitUsage;
   }
   QApplication application(argc, argv);

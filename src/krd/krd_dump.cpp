@@ -13,8 +13,13 @@ namespace dxfkrd {
 namespace {
 
 // A text of the file in quotes, safe for a terminal.
+// (The texts here are built by appending: GCC 12 warns, wrongly, of an
+// overlap in "literal" + a temporary string when optimising.)
 std::string Quoted(const std::string& cp1252) {
-  return "\"" + EscapeControlCharacters(Cp1252ToUtf8(cp1252)) + "\"";
+  std::string text = "\"";
+  text += EscapeControlCharacters(Cp1252ToUtf8(cp1252));
+  text += '"';
+  return text;
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -31,8 +36,13 @@ std::string Attributes(const AttributeFields& a) {
 }
 
 std::string Transform(const PlacementTransform& t) {
-  return "[" + FormatReal(t.xx) + " " + FormatReal(t.xy) + " " + FormatReal(t.yx) + " " +
-         FormatReal(t.yy) + " " + FormatReal(t.tx) + " " + FormatReal(t.ty) + "]";
+  std::string text = "[";
+  for (double value : {t.xx, t.xy, t.yx, t.yy, t.tx, t.ty}) {
+    if (text.size() > 1) text += ' ';
+    text += FormatReal(value);
+  }
+  text += ']';
+  return text;
 }
 
 std::string PointKindName(uint16_t kind) {
@@ -49,7 +59,8 @@ std::string PointKindName(uint16_t kind) {
 }
 
 std::string DescribeRecord(const KrdRecordView& r) {
-  std::string at = "@" + std::to_string(r.offset) + " ";
+  std::string at = "@";
+  at += std::to_string(r.offset) + " ";
   // Point kinds 2 and 3 share their numbers with group headers and
   // references; the length tells them apart.
   if (!PointKindName(r.kind).empty() && r.length == kPointRecordSize) {
@@ -60,48 +71,53 @@ std::string DescribeRecord(const KrdRecordView& r) {
   switch (r.kind) {
     case kKindElementHeader:
       if (r.length == kElementHeaderSize) {
-        return at + "element " + ElementKindName(r.I16(30)) + " (kind " + std::to_string(r.I16(30)) +
+        int16_t kind = r.I16(kElementKindOffset);
+        return at + "element " + ElementKindName(kind) + " (kind " + std::to_string(kind) +
                ") " + Attributes(AttributesOf(r));
       }
       break;
     case kKindGroupHeader:
       if (r.length == kGroupHeaderSize) {
-        return at + "group " + Quoted(r.Text(30, kBlockNameSize)) + " " + Attributes(AttributesOf(r));
+        return at + "group " + Quoted(r.Text(kGroupNameOffset, kBlockNameSize)) + " " + Attributes(AttributesOf(r));
       }
       break;
     case kKindGroupReference:
       if (r.length == kGroupReferenceSize) {
-        return at + "reference to " + Quoted(r.Text(94, kBlockNameSize)) + " source " +
-               Quoted(r.Text(30, kBlockNameSize)) + " " + Attributes(AttributesOf(r)) +
-               " placement " + Transform(TransformAt(r, 158));
+        return at + "reference to " + Quoted(r.Text(kReferenceBlockNameOffset, kBlockNameSize)) + " source " +
+               Quoted(r.Text(kReferenceSourceNameOffset, kBlockNameSize)) + " " + Attributes(AttributesOf(r)) +
+               " placement " + Transform(TransformAt(r, kReferencePlacementOffset));
       }
       break;
     case kKindAttribute:
-      if (r.length >= 38) {
-        return at + "attribute tag " + Quoted(r.Text(4, kAttributeTagSize)) + " text " +
-               Quoted(r.Text(36, r.length - 36u)) + " (length " + std::to_string(r.length) + ")";
+      if (r.length >= kAttributeTextOffset + 2) {
+        return at + "attribute tag " + Quoted(r.Text(kAttributeTagOffset, kAttributeTagSize)) + " text " +
+               Quoted(r.Text(kAttributeTextOffset, r.length - kAttributeTextOffset)) + " (length " +
+               std::to_string(r.length) + ")";
       }
       break;
     case kKindArcSense:
-      if (r.length == kArcSenseRecordSize) return at + "arc sense " + FormatReal(r.F64(4));
+      if (r.length == kArcSenseRecordSize) return at + "arc sense " + FormatReal(r.F64(kSenseOffset));
       break;
     case kKindBulge:
       if (r.length == kBulgeRecordSize) {
-        return at + "bulge sense " + FormatReal(r.F64(4)) + " centre offset " + FormatReal(r.F64(12));
+        return at + "bulge sense " + FormatReal(r.F64(kSenseOffset)) + " centre offset " +
+               FormatReal(r.F64(kBulgeCentreOffsetOffset));
       }
       break;
     case kKindText:
-      if (r.length >= 6) {
-        return at + "text " + Quoted(r.Text(4, r.length - 4u)) + " (length " + std::to_string(r.length) + ")";
+      if (r.length >= kTextOffset + 2) {
+        return at + "text " + Quoted(r.Text(kTextOffset, r.length - kTextOffset)) + " (length " +
+               std::to_string(r.length) + ")";
       }
       break;
     case kKindTextFormat:
       if (r.length == kTextFormatRecordSize) {
-        return at + "text format tag " + Hex(r.U32(4), 8) + " " + std::to_string(r.U16(8)) + " " +
-               std::to_string(r.U16(10)) + " font " + Quoted(r.Text(12, kTextFontNameSize)) + " " +
-               Attributes(DecodeAttributeFields(r.data + 68)) + " placement " +
-               Transform(TransformAt(r, 94)) + " " + FormatReal(r.F64(142)) + " " +
-               FormatReal(r.F64(150)) + " " + std::to_string(r.U16(158));
+        return at + "text format tag " + Hex(r.U32(kTextFormatTagOffset), 8) + " " +
+               std::to_string(r.U16(kTextFormatWordsOffset)) + " " + std::to_string(r.U16(kTextFormatWordsOffset + 2)) +
+               " font " + Quoted(r.Text(kTextFontNameOffset, kTextFontNameSize)) + " " +
+               Attributes(DecodeAttributeFields(r.data + kTextFormatAttributesOffset)) + " placement " +
+               Transform(TransformAt(r, kTextFormatPlacementOffset)) + " " + FormatReal(r.F64(kTextFormatRealsOffset)) +
+               " " + FormatReal(r.F64(kTextFormatRealsOffset + 8)) + " " + std::to_string(r.U16(kTextFormatLastWordOffset));
       }
       break;
     default:
@@ -130,9 +146,13 @@ class ListingWriter final : public KrdVisitor {
   }
   void LineTypeCount(int16_t count) override { write_("line types: " + std::to_string(count) + "\n"); }
   void LineType(const KrdLineType& t) override {
-    std::string line = "  " + std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) +
-                       " (" + std::to_string(t.constantOne) + ") lengths";
-    for (int16_t length : t.lengths) line += " " + std::to_string(length);
+    std::string line = "  ";
+    line += std::to_string(t.number) + " " + Quoted(t.name) + " pairs " + std::to_string(t.pairs) + " (" +
+            std::to_string(t.constantOne) + ") lengths";
+    for (int16_t length : t.lengths) {
+      line += ' ';
+      line += std::to_string(length);
+    }
     write_(line + "\n");
   }
   void LayerCounts(int16_t count, int16_t constant) override {
@@ -193,7 +213,7 @@ class ItemCounter final : public KrdVisitor {
     last_ = r.kind;
     if (!counting_.empty() && !counting_.back()) return;
     if (r.kind == kKindElementHeader) {
-      ++(*counts_)[ElementKindName(r.I16(30))];
+      ++(*counts_)[ElementKindName(r.I16(kElementKindOffset))];
     } else if (r.kind == kKindGroupReference) {
       ++(*counts_)["group reference"];
     } else if (r.kind == kKindAttribute) {

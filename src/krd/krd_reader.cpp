@@ -1,4 +1,5 @@
-// Parsing KRD files into header, tables and record lists.
+// The walk of a KRD file: header, tables, and the record lists with their
+// nesting; the visitor over it and the tree built from it.
 #include "krd/krd_reader.h"
 
 #include <sys/stat.h>
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/little_endian.h"
 
@@ -16,117 +15,28 @@ namespace dxfkrd {
 
 namespace {
 
-// Lists nest at most this deep (groups inside elements do not occur, but a
-// damaged file must not recurse without bound).
-constexpr int kMaxListDepth = 64;
-constexpr std::size_t kReadSize = 65536;  // bytes read from a file at once
+std::string FieldText(const uint8_t* p, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
+}
 
-std::string FieldText(const uint8_t* p, std::size_t size);
-
-// Reads the record lists from a byte source and hands every record to the
-// visitor as it comes; keeps nothing itself.
-class Parser {
- public:
-  Parser(KrdByteSource& source, KrdReadResult& result, KrdVisitor& visitor)
-      : source_(source), result_(result), visitor_(visitor) {}
-
-  bool Fail(std::size_t at, const std::string& what) {
-    result_.ok = false;
-    result_.offset = at;
-    result_.error = what;
-    return false;
-  }
-
-  std::size_t position() const { return position_; }
-
-  bool Need(std::size_t n, const char* what) {
-    std::size_t available = source_.Available(position_, n);
-    if (available >= n) return true;
-    char text[160];
-    std::snprintf(text, sizeof text, "truncated %s: %zu bytes needed, %zu left", what, n, available);
-    return Fail(position_, text);
-  }
-
-  // The next n bytes, after Need(n); valid until the next Need.
-  const uint8_t* Take(std::size_t n) {
-    const uint8_t* p = source_.At(position_);
-    position_ += n;
-    return p;
-  }
-
-  bool AtEnd() { return source_.Available(position_, 1) == 0; }
-
-  bool Record(KrdRecordView& record) {
-    if (!Need(4, "record frame")) return false;
-    const uint8_t* frame = source_.At(position_);
-    record.offset = position_;
-    record.length = GetU16(frame);
-    record.kind = GetU16(frame + 2);
-    if (record.length < 4) {
-      return Fail(position_, "record length " + std::to_string(record.length) + " is below 4");
-    }
-    if (!Need(record.length, "record")) return false;
-    record.data = Take(record.length);
-    return true;
-  }
-
-  // Records up to an end record: plain records (an element's inner list).
-  bool FlatList() {
-    for (;;) {
-      KrdRecordView record;
-      if (!Record(record)) return false;
-      if (record.kind == kKindEnd) return true;
-      visitor_.Record(record);
+// Tells the visitor the records of the list being read and of the lists
+// they own, up to its end record; false at a fault. Every Enter is matched
+// by a Leave, also at a fault.
+bool VisitList(KrdWalker& walker, KrdVisitor& visitor) {
+  std::size_t depth = walker.depth();
+  KrdRecordView record;
+  for (;;) {
+    if (!walker.Next(record)) return false;
+    if (record.kind == kKindEnd) return true;
+    visitor.Record(record);
+    while (walker.depth() > depth) {  // the lists the record owns
+      visitor.Enter(walker.list());
+      bool read = VisitList(walker, visitor);
+      visitor.Leave();
+      if (!read) return false;
     }
   }
-
-  // Elements, group references and attributes up to an end record.
-  bool ElementList(int depth) {
-    if (depth > kMaxListDepth) return Fail(position_, "lists nested too deeply");
-    for (;;) {
-      KrdRecordView record;
-      if (!Record(record)) return false;
-      if (record.kind == kKindEnd) return true;
-      visitor_.Record(record);
-      if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
-        if (!Nested(KrdListKind::kInner, [&] { return FlatList(); })) return false;
-      } else if (record.kind == kKindGroupHeader) {
-        if (!Group(depth + 1)) return false;
-      }
-    }
-  }
-
-  bool Group(int depth) {
-    if (!Nested(KrdListKind::kAttributeDefinitions, [&] { return FlatList(); })) return false;
-    return Nested(KrdListKind::kGroupElements, [&] { return ElementList(depth); });
-  }
-
-  bool BlockList() {
-    for (;;) {
-      KrdRecordView record;
-      if (!Record(record)) return false;
-      if (record.kind == kKindEnd) return true;
-      visitor_.Record(record);
-      if (record.kind == kKindGroupHeader && !Group(1)) return false;
-    }
-  }
-
-  template <typename List>
-  bool Nested(KrdListKind kind, List list) {
-    visitor_.Enter(kind);
-    bool read = list();
-    visitor_.Leave();
-    return read;
-  }
-
-  KrdVisitor& visitor() { return visitor_; }
-
- private:
-  KrdByteSource& source_;
-  KrdReadResult& result_;
-  KrdVisitor& visitor_;
-  std::size_t position_ = 0;
-};
+}
 
 // Builds the tree of a KrdFile from the walk.
 class TreeBuilder final : public KrdVisitor {
@@ -152,21 +62,8 @@ class TreeBuilder final : public KrdVisitor {
   std::vector<std::vector<KrdNode>*> lists_;
 };
 
-std::string FieldText(const uint8_t* p, std::size_t size) {
-  return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
-}
-
 }  // namespace
 
-uint16_t KrdRecordView::U16(std::size_t at) const {
-  return at + 2 <= length ? GetU16(data + at) : 0;
-}
-uint32_t KrdRecordView::U32(std::size_t at) const {
-  return at + 4 <= length ? GetU32(data + at) : 0;
-}
-double KrdRecordView::F64(std::size_t at) const {
-  return at + 8 <= length ? GetF64(data + at) : 0.0;
-}
 std::string KrdRecordView::Text(std::size_t at, std::size_t size) const {
   if (at >= length) return {};
   if (at + size > length) size = length - at;
@@ -175,35 +72,67 @@ std::string KrdRecordView::Text(std::size_t at, std::size_t size) const {
 
 AttributeFields AttributesOf(const KrdRecordView& record) {
   if (record.length < kAttributePrefixSize) return {};
-  return DecodeAttributeFields(record.data + 4);
+  return DecodeAttributeFields(record.data + kAttributeFieldsOffset);
 }
 
 PointRecord PointOf(const KrdRecordView& record) {
   PointRecord point;
   point.recordLength = record.length;
   point.pointKind = record.kind;
-  point.x = record.F64(4);
-  point.y = record.F64(12);
+  point.x = record.F64(kPointXOffset);
+  point.y = record.F64(kPointYOffset);
   return point;
 }
 
 PlacementTransform TransformAt(const KrdRecordView& record, std::size_t at) {
-  if (at + 48 > record.length) return {};
+  if (at + kTransformSize > record.length) return {};
   return DecodeTransform(record.data + at);
 }
 
-// The header and both tables, from the start of the file; false after a
-// fault, which the parser has recorded.
-static bool WalkHeaderAndTables(Parser& parser, KrdVisitor& visitor) {
-  if (!parser.Need(kKrdHeaderSize, "header")) return false;
-  const uint8_t* h = parser.Take(kKrdHeaderSize);
+KrdWalker::KrdWalker(KrdByteSource& source) : source_(source) {}
+
+KrdWalker::KrdWalker(KrdByteSource& source, std::size_t start, KrdListKind list)
+    : source_(source), position_(start), wholeFile_(false) {
+  windowStart_ = windowEnd_ = start;
+  Open(list, 1);
+}
+
+bool KrdWalker::Fail(std::size_t at, const std::string& what) {
+  failed_ = true;
+  open_ = 0;  // nothing more is read
+  result_.ok = false;
+  result_.offset = at;
+  result_.error = what;
+  return false;
+}
+
+bool KrdWalker::ShortRecord(const KrdRecordView& record) {
+  return Fail(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+}
+
+bool KrdWalker::TooDeep() { return Fail(position_, "lists nested too deeply"); }
+
+bool KrdWalker::Refill(std::size_t n, const char* what) {
+  const uint8_t* bytes = nullptr;
+  std::size_t available = source_.Fetch(position_, n, bytes);
+  window_ = bytes;
+  windowStart_ = position_;
+  windowEnd_ = position_ + available;
+  if (available >= n) return true;
+  char text[160];
+  std::snprintf(text, sizeof text, "truncated %s: %zu bytes needed, %zu left", what, n, available);
+  return Fail(position_, text);
+}
+
+bool KrdWalker::ReadHeaderAndTables(KrdVisitor& visitor) {
+  if (!Need(kKrdHeaderSize, "header")) return false;
+  const uint8_t* h = Take(kKrdHeaderSize);
   KrdHeaderInfo header;
-  header.magic = FieldText(h, 24);
+  header.magic = FieldText(h, kKrdIdentificationSize);
   if (header.magic != kKrdMagic) {
-    parser.Fail(0, "not a KRD file: the identification text is \"" + header.magic + "\"");
-    return false;
+    return Fail(0, "not a KRD file: the identification text is \"" + header.magic + "\"");
   }
-  header.headerLength = GetU16(h + 24);
+  header.headerLength = GetU16(h + kKrdHeaderLengthOffset);
   header.title = FieldText(h + kKrdTitleOffset, kKrdTitleSize);
   header.theme = FieldText(h + kKrdThemeOffset, kKrdHeaderTextSize);
   header.creator = FieldText(h + kKrdCreatorOffset, kKrdHeaderTextSize);
@@ -217,121 +146,132 @@ static bool WalkHeaderAndTables(Parser& parser, KrdVisitor& visitor) {
   header.pageHeight = GetF64(h + kKrdPageHeightOffset);
   visitor.Header(header);
 
-  if (!parser.Need(kKrdHeaderTrailerSize + 2, "header trailer")) return false;
-  parser.Take(kKrdHeaderTrailerSize);
-  std::size_t countAt = parser.position();
-  int16_t lineTypeCount = GetI16(parser.Take(2));
+  if (!Need(kKrdHeaderTrailerSize + 2, "header trailer")) return false;
+  Take(kKrdHeaderTrailerSize);
+  std::size_t countAt = position_;
+  int16_t lineTypeCount = GetI16(Take(2));
   if (lineTypeCount < 0 || static_cast<std::size_t>(lineTypeCount) > kMaxLineTypes) {
-    parser.Fail(countAt, "line type count " + std::to_string(lineTypeCount) + " is outside 0 to 40");
-    return false;
+    return Fail(countAt, "line type count " + std::to_string(lineTypeCount) + " is outside 0 to 40");
   }
   visitor.LineTypeCount(lineTypeCount);
   for (int i = 0; i < lineTypeCount; ++i) {
-    if (!parser.Need(kLineTypeRecordSize, "line type record")) return false;
-    const uint8_t* p = parser.Take(kLineTypeRecordSize);
+    if (!Need(kLineTypeRecordSize, "line type record")) return false;
+    const uint8_t* p = Take(kLineTypeRecordSize);
     KrdLineType lineType;
     lineType.name = FieldText(p, kTableNameSize);
-    lineType.number = GetI16(p + 32);
-    lineType.pairs = GetI16(p + 34);
-    lineType.constantOne = GetI16(p + 36);
-    for (std::size_t k = 0; k < kLineTypeLengths; ++k) lineType.lengths[k] = GetI16(p + 38 + 2 * k);
+    lineType.number = GetI16(p + kLineTypeNumberOffset);
+    lineType.pairs = GetI16(p + kLineTypePairsOffset);
+    lineType.constantOne = GetI16(p + kLineTypeConstantOffset);
+    for (std::size_t k = 0; k < kLineTypeLengths; ++k) lineType.lengths[k] = GetI16(p + kLineTypeLengthsOffset + 2 * k);
     visitor.LineType(lineType);
   }
 
-  if (!parser.Need(4, "layer table count")) return false;
-  countAt = parser.position();
-  const uint8_t* counts = parser.Take(4);
+  if (!Need(4, "layer table count")) return false;
+  countAt = position_;
+  const uint8_t* counts = Take(4);
   int16_t layerCount = GetI16(counts);
   int16_t layerTableConstant = GetI16(counts + 2);
   if (layerCount < 0 || static_cast<std::size_t>(layerCount) >= kLayerSlots) {
-    parser.Fail(countAt, "layer count " + std::to_string(layerCount) + " is outside 0 to 299");
-    return false;
+    return Fail(countAt, "layer count " + std::to_string(layerCount) + " is outside 0 to 299");
   }
   visitor.LayerCounts(layerCount, layerTableConstant);
   for (int i = 0; i < layerCount; ++i) {
-    if (!parser.Need(kLayerRecordSize, "layer record")) return false;
-    const uint8_t* p = parser.Take(kLayerRecordSize);
+    if (!Need(kLayerRecordSize, "layer record")) return false;
+    const uint8_t* p = Take(kLayerRecordSize);
     KrdLayer layer;
     layer.name = FieldText(p, kTableNameSize);
-    layer.number = GetI16(p + 32);
-    layer.attributes = DecodeAttributeFields(p + 34);
-    layer.frozen = GetI16(p + 60);
-    layer.visible = GetI16(p + 62);
+    layer.number = GetI16(p + kLayerNumberOffset);
+    layer.attributes = DecodeAttributeFields(p + kLayerAttributesOffset);
+    layer.frozen = GetI16(p + kLayerFrozenOffset);
+    layer.visible = GetI16(p + kLayerVisibleOffset);
     visitor.Layer(layer);
   }
+  open_ = 0;
+  return Open(KrdListKind::kBlocks, 1);
+}
 
+// The end record just read closed the block list or the element list of a
+// whole file.
+bool KrdWalker::CloseWalk(KrdRecordView& record) {
+  if (frames_[0].list == KrdListKind::kBlocks) {
+    if (!ReadFrame(record)) return false;
+    if (record.kind != kKindEnd) return Fail(record.offset, "the block list is not closed by two end records");
+    return Open(KrdListKind::kElements, 1);
+  }
+  // The element list's end record is the file's last bytes. Asked from the
+  // record's start, so that its view stays valid.
+  const uint8_t* bytes = nullptr;
+  std::size_t held = source_.Fetch(record.offset, record.length + std::size_t{1}, bytes);
+  record.data = bytes;
+  if (held > record.length) {
+    uint64_t size = source_.Size();
+    return Fail(position_, std::to_string(size > position_ ? size - position_ : 0) +
+                               " bytes after the end record of the element list");
+  }
+  result_.ok = true;
+  result_.offset = position_;
+  return true;
+}
+
+bool KrdWalker::SkipList(std::vector<uint8_t>* copy) {
+  std::size_t depth = open_;
+  KrdRecordView record;
+  do {
+    if (!Next(record)) return false;
+    if (copy != nullptr) copy->insert(copy->end(), record.data, record.data + record.length);
+  } while (record.kind != kKindEnd || closed_ != depth);
   return true;
 }
 
 KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor) {
-  KrdReadResult result;
-  Parser parser(source, result, visitor);
-
-  if (!WalkHeaderAndTables(parser, visitor)) return result;
+  KrdWalker walker(source);
+  if (!walker.ReadHeaderAndTables(visitor)) return walker.result();
   visitor.BlockListBegins();
-  if (!parser.BlockList()) return result;
-  KrdRecordView second;
-  if (!parser.Record(second)) return result;
-  if (second.kind != kKindEnd) {
-    parser.Fail(second.offset, "the block list is not closed by two end records");
-    return result;
-  }
+  if (!VisitList(walker, visitor)) return walker.result();
   visitor.ElementListBegins();
-  if (!parser.ElementList(1)) return result;
-  if (!parser.AtEnd()) {
-    std::size_t end = parser.position();
-    uint64_t size = source.Size();
-    parser.Fail(end, std::to_string(size > end ? size - end : 0) + " bytes after the end record of the element list");
-    return result;
-  }
-  result.ok = true;
-  result.offset = parser.position();
-  return result;
+  VisitList(walker, visitor);
+  return walker.result();
 }
 
 KrdMemorySource::KrdMemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
 
-std::size_t KrdMemorySource::Available(std::size_t position, std::size_t n) {
-  if (position >= bytes_.size()) return 0;
-  return std::min(n, bytes_.size() - position);
+std::size_t KrdMemorySource::Fetch(std::size_t position, std::size_t, const uint8_t*& bytes) {
+  if (position >= bytes_.size()) {
+    bytes = bytes_.data();
+    return 0;
+  }
+  bytes = bytes_.data() + position;
+  return bytes_.size() - position;
 }
-
-const uint8_t* KrdMemorySource::At(std::size_t position) { return bytes_.data() + position; }
 
 uint64_t KrdMemorySource::Size() { return bytes_.size(); }
 
-KrdFileSource::KrdFileSource(FileLayer& files, FileHandle file) : files_(files), file_(file) {}
+KrdFileSource::KrdFileSource(FileLayer& files, FileHandle file)
+    : files_(files), file_(file), buffer_(new uint8_t[kKrdFileBufferSize]) {}
 
-std::size_t KrdFileSource::Available(std::size_t position, std::size_t n) {
-  std::size_t held = position - base_;
-  if (held <= window_.size() && window_.size() - held >= n) return n;
-  // More is needed: bytes before position are never asked again and make
-  // room first.
-  if (position > base_) {
-    std::size_t drop = std::min(position - base_, window_.size());
-    window_.erase(window_.begin(), window_.begin() + static_cast<long>(drop));
-    base_ += drop;
-  }
-  std::size_t offset = position - base_;
-  std::size_t wanted = n > SIZE_MAX - offset ? SIZE_MAX : offset + n;
-  while (window_.size() < wanted && !ended_) {
-    std::size_t size = window_.size();
-    std::size_t grow = std::min<std::size_t>(std::max<std::size_t>(wanted - size, kReadSize), kReadSize * 16);
-    window_.resize(size + grow);
-    long got = files_.Read(file_, window_.data() + size, grow);
-    if (got <= 0) {
-      window_.resize(size);
-      ended_ = true;
-      failed_ = got < 0;
-      break;
+std::size_t KrdFileSource::Fetch(std::size_t position, std::size_t n, const uint8_t*& bytes) {
+  std::size_t at = std::min(position - base_, end_);
+  n = std::min(n, kKrdFileBufferSize);
+  if (end_ - at < n && !ended_) {
+    // Bytes before position are never asked again and make room first.
+    std::memmove(buffer_.get(), buffer_.get() + at, end_ - at);
+    base_ += at;
+    end_ -= at;
+    at = 0;
+    while (end_ < n) {
+      long got = files_.Read(file_, buffer_.get() + end_, kKrdFileBufferSize - end_);
+      if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        break;
+      }
+      end_ += static_cast<std::size_t>(got);
     }
-    window_.resize(size + static_cast<std::size_t>(got));
-    peak_ = std::max(peak_, window_.size());
+    peak_ = std::max(peak_, end_);
   }
-  return window_.size() > offset ? std::min(n, window_.size() - offset) : 0;
+  bytes = buffer_.get() + at;
+  return end_ - at;
 }
-
-const uint8_t* KrdFileSource::At(std::size_t position) { return window_.data() + (position - base_); }
 
 uint64_t KrdFileSource::Size() {
   struct stat st;
@@ -344,35 +284,6 @@ KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file) {
   KrdMemorySource source(file.bytes);
   TreeBuilder builder(file);
   return WalkKrd(source, builder);
-}
-
-KrdReadResult ParseKrdTables(std::vector<uint8_t> bytes, KrdFile& file, std::size_t& tablesEnd) {
-  file = KrdFile{};
-  file.bytes = std::move(bytes);
-  KrdMemorySource source(file.bytes);
-  TreeBuilder builder(file);
-  KrdReadResult result;
-  Parser parser(source, result, builder);
-  if (!WalkHeaderAndTables(parser, builder)) return result;
-  result.ok = true;
-  result.offset = parser.position();
-  tablesEnd = parser.position();
-  return result;
-}
-
-KrdReadResult ReadKrdFile(const std::string& path, KrdFile& file) {
-  file = KrdFile{};
-  FileHandle handle = SystemFiles().OpenRead(path);
-  if (handle == kNoFile) return KrdReadResult{false, "cannot open " + path, 0};
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> block(kReadSize);
-  long got = 0;
-  while ((got = SystemFiles().Read(handle, block.data(), block.size())) > 0) {
-    bytes.insert(bytes.end(), block.begin(), block.begin() + got);
-  }
-  SystemFiles().Close(handle);
-  if (got < 0) return KrdReadResult{false, "cannot read " + path, 0};
-  return ParseKrd(std::move(bytes), file);
 }
 
 }  // namespace dxfkrd

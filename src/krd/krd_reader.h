@@ -1,17 +1,21 @@
-// A reader of KRD files: the header, the line-type and layer tables, and the
-// block and element lists as a tree of records. Used by `dxfkrd dump` and
-// `dxfkrd info`, and by the tests to check output by structure. It never
-// trusts the file: every length is checked against what is left, and a
-// malformed file gives an error with the byte offset where reading stopped.
+// The reading of KRD files: one walk of the header, the line-type and layer
+// tables, and the block and element lists with their nesting, which hands
+// out the records one at a time (KrdWalker); a visitor over it (WalkKrd);
+// and a tree of records built from it (ParseKrd). The dump, the preview and
+// the tests read files through it. It never trusts the file: every length is
+// checked against what is left, and a malformed file gives an error with the
+// byte offset where reading stopped.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/file_layer.h"
+#include "base/little_endian.h"
 #include "krd/krd_records.h"
 
 namespace dxfkrd {
@@ -24,10 +28,10 @@ struct KrdRecordView {
   const uint8_t* data = nullptr;  // the whole record, `length` bytes
 
   // Little-endian fields at a byte offset within the record; 0 past its end.
-  uint16_t U16(std::size_t at) const;
+  uint16_t U16(std::size_t at) const { return at + 2 <= length ? GetU16(data + at) : 0; }
   int16_t I16(std::size_t at) const { return static_cast<int16_t>(U16(at)); }
-  uint32_t U32(std::size_t at) const;
-  double F64(std::size_t at) const;
+  uint32_t U32(std::size_t at) const { return at + 4 <= length ? GetU32(data + at) : 0; }
+  double F64(std::size_t at) const { return at + 8 <= length ? GetF64(data + at) : 0.0; }
   // A NUL-terminated text of a field of `size` bytes (cut at the record end).
   std::string Text(std::size_t at, std::size_t size) const;
 };
@@ -88,11 +92,11 @@ struct KrdReadResult {
 class KrdByteSource {
  public:
   virtual ~KrdByteSource() = default;
-  // Makes up to n bytes from position on readable; returns how many are
-  // (fewer only at the end). Bytes before position are not asked again.
-  virtual std::size_t Available(std::size_t position, std::size_t n) = 0;
-  // The bytes at position, after Available; valid until the next call.
-  virtual const uint8_t* At(std::size_t position) = 0;
+  // Makes at least n bytes from position on readable (fewer only at the
+  // end), points bytes at them and returns how many are readable from
+  // there, n or more. They stay valid until the next call. A call never asks
+  // for bytes before the position of the call before it.
+  virtual std::size_t Fetch(std::size_t position, std::size_t n, const uint8_t*& bytes) = 0;
   // The whole size in bytes (0 when it cannot be told).
   virtual uint64_t Size() = 0;
 };
@@ -100,21 +104,20 @@ class KrdByteSource {
 class KrdMemorySource final : public KrdByteSource {
  public:
   explicit KrdMemorySource(const std::vector<uint8_t>& bytes);
-  std::size_t Available(std::size_t position, std::size_t n) override;
-  const uint8_t* At(std::size_t position) override;
+  std::size_t Fetch(std::size_t position, std::size_t n, const uint8_t*& bytes) override;
   uint64_t Size() override;
 
  private:
   const std::vector<uint8_t>& bytes_;
 };
 
-// An open file, read forwards; it holds at most the record being read (up
-// to 64 KiB) and one block.
+// An open file, read forwards through a buffer of kKrdFileBufferSize bytes,
+// which holds the record being read and what was read behind it.
+inline constexpr std::size_t kKrdFileBufferSize = std::size_t{256} << 10;
 class KrdFileSource final : public KrdByteSource {
  public:
   KrdFileSource(FileLayer& files, FileHandle file);
-  std::size_t Available(std::size_t position, std::size_t n) override;
-  const uint8_t* At(std::size_t position) override;
+  std::size_t Fetch(std::size_t position, std::size_t n, const uint8_t*& bytes) override;
   uint64_t Size() override;
   bool failed() const { return failed_; }  // a read failed (not the end)
   std::size_t peakHeld() const { return peak_; }  // the most bytes held at once
@@ -122,18 +125,21 @@ class KrdFileSource final : public KrdByteSource {
  private:
   FileLayer& files_;
   FileHandle file_;
-  std::vector<uint8_t> window_;
-  std::size_t base_ = 0;  // file offset of window_[0]
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t base_ = 0;  // file offset of buffer_[0]
+  std::size_t end_ = 0;   // bytes held in buffer_
   std::size_t peak_ = 0;
   bool ended_ = false;
   bool failed_ = false;
 };
 
-// The lists a record can own.
-enum class KrdListKind {
+// The lists of a KRD file.
+enum class KrdListKind : uint8_t {
   kInner,                 // an element's or a group reference's records
   kAttributeDefinitions,  // a group's first list
   kGroupElements,         // a group's second list
+  kBlocks,                // the block list
+  kElements,              // the element list
 };
 
 // What a walk of a KRD file meets, in file order. Records are views valid
@@ -149,29 +155,150 @@ class KrdVisitor {
   virtual void BlockListBegins() {}
   virtual void ElementListBegins() {}
   virtual void Record(const KrdRecordView&) {}
-  // The list of the record just met begins, and ends.
+  // A list owned by the record just met (kInner, kAttributeDefinitions or
+  // kGroupElements) begins, and ends.
   virtual void Enter(KrdListKind) {}
   virtual void Leave() {}
 };
 
+// The one reading of the KRD file's structure: it hands out the records one
+// at a time, in file order, and knows the lists they belong to. Every list
+// ends at its end record. In the block list a group owns two lists (its
+// attribute definitions, then its elements); in an element list an element
+// and a group reference own one (their inner records) and a group two; the
+// records of the other lists own none. The block list is closed by two end
+// records, the element list by one, which must be the last bytes of the
+// file. Only the record being read is held, so any file size needs the
+// same memory; every length is checked against what is left, and the walk
+// stops at the first fault with its offset.
+class KrdWalker {
+ public:
+  // A walk of a whole file from its first byte: ReadHeaderAndTables, then Next.
+  explicit KrdWalker(KrdByteSource& source);
+  // A walk of one list of kind list (a group's elements, or a list without
+  // nesting) that starts at byte start of source and ends at its end record.
+  KrdWalker(KrdByteSource& source, std::size_t start, KrdListKind list);
+
+  // Reads the header and the two tables and tells them to the visitor;
+  // then the block list is the list being read. False at a fault.
+  bool ReadHeaderAndTables(KrdVisitor& visitor);
+
+  // Reads the next record of the list being read; the view is valid until
+  // the next call. A record that owns lists opens them: the records after
+  // it are those of its first list. An end record is handed out too and
+  // closes its list: reading goes on in the owner's next list or in the
+  // list around it (after the block list's two end records, of which the
+  // second is handed out, in the element list). False at a fault and once
+  // the walk is through.
+  inline bool Next(KrdRecordView& record);
+
+  // Passes over the rest of the list being read, with everything nested in
+  // it, up to and with its end record; copy, when given, receives the bytes
+  // of every record passed. False at a fault.
+  bool SkipList(std::vector<uint8_t>* copy = nullptr);
+
+  // The list being read, and how many lists are open (0 once through).
+  KrdListKind list() const { return frames_[open_ > 0 ? open_ - 1 : 0].list; }
+  std::size_t depth() const { return open_; }
+  std::size_t position() const { return position_; }
+  // ok once the walk is through; else the fault with its offset, if any.
+  const KrdReadResult& result() const { return result_; }
+  bool failed() const { return failed_; }
+
+  // Reading primitives, also for the header and tables: n bytes from the
+  // current position are readable (or a truncation fault is recorded), and
+  // Take hands them out and moves past them.
+  bool Need(std::size_t n, const char* what) {
+    return windowEnd_ - position_ >= n || Refill(n, what);
+  }
+  const uint8_t* Take(std::size_t n) {
+    const uint8_t* p = window_ + (position_ - windowStart_);
+    position_ += n;
+    return p;
+  }
+  bool Fail(std::size_t at, const std::string& what);
+
+ private:
+  // Lists nest at most this deep (groups inside groups do not occur, but a
+  // damaged file must not nest without bound).
+  static constexpr uint8_t kMaxListDepth = 64;
+  static constexpr std::size_t kMaxOpenLists = 2 * kMaxListDepth + 4;
+  struct Frame {
+    KrdListKind list;
+    uint8_t depth;  // of the element list it is or lies in
+  };
+
+  bool Refill(std::size_t n, const char* what);
+  inline bool ReadFrame(KrdRecordView& record);
+  bool ShortRecord(const KrdRecordView& record);
+  bool TooDeep();
+  bool CloseWalk(KrdRecordView& record);
+  bool Open(KrdListKind list, unsigned depth) {
+    if (open_ == frames_.size()) return TooDeep();
+    frames_[open_++] = Frame{list, static_cast<uint8_t>(depth)};
+    return true;
+  }
+
+  KrdByteSource& source_;
+  KrdReadResult result_;
+  const uint8_t* window_ = nullptr;  // source bytes from windowStart_ to windowEnd_
+  std::size_t windowStart_ = 0;
+  std::size_t windowEnd_ = 0;
+  std::size_t position_ = 0;
+  bool wholeFile_ = true;
+  bool failed_ = false;
+  std::size_t open_ = 0;
+  std::size_t closed_ = 0;  // how many lists were open before the last end record closed one
+  std::array<Frame, kMaxOpenLists> frames_{};
+};
+
+// The frame of the next record and the record itself; the fast path of
+// Next, kept here so that it is inlined into the readers' loops.
+bool KrdWalker::ReadFrame(KrdRecordView& record) {
+  if (!Need(kRecordFrameSize, "record frame")) return false;
+  const uint8_t* frame = window_ + (position_ - windowStart_);
+  record.offset = position_;
+  record.length = GetU16(frame);
+  record.kind = GetU16(frame + 2);
+  if (record.length < kRecordFrameSize) return ShortRecord(record);
+  if (!Need(record.length, "record")) return false;
+  record.data = Take(record.length);
+  return true;
+}
+
+bool KrdWalker::Next(KrdRecordView& record) {
+  if (open_ == 0) return false;
+  const Frame top = frames_[open_ - 1];
+  if (top.depth > kMaxListDepth) return TooDeep();
+  if (!ReadFrame(record)) return false;
+  if (record.kind == kKindEnd) {
+    closed_ = open_--;
+    return open_ > 0 || !wholeFile_ || CloseWalk(record);
+  }
+  switch (top.list) {
+    case KrdListKind::kBlocks:
+      if (record.kind != kKindGroupHeader) return true;
+      return Open(KrdListKind::kGroupElements, top.depth) && Open(KrdListKind::kAttributeDefinitions, top.depth);
+    case KrdListKind::kElements:
+    case KrdListKind::kGroupElements:
+      if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
+        return Open(KrdListKind::kInner, top.depth);
+      }
+      if (record.kind != kKindGroupHeader) return true;
+      return Open(KrdListKind::kGroupElements, top.depth + 1u) &&
+             Open(KrdListKind::kAttributeDefinitions, top.depth + 1u);
+    default:
+      return true;
+  }
+}
+
 // Reads a KRD file from source and tells the visitor what it meets, keeping
-// nothing, so that any file size needs the same memory. Stops at the first
-// fault, with its offset.
+// nothing. Stops at the first fault, with its offset.
 KrdReadResult WalkKrd(KrdByteSource& source, KrdVisitor& visitor);
 
-// Parses a whole KRD file. On failure `file` holds what was read before.
+// Parses a whole KRD file into a tree. On failure `file` holds what was
+// read before.
 KrdReadResult ParseKrd(std::vector<uint8_t> bytes, KrdFile& file);
-
-// Parses only the header and the two tables from the first bytes of a file
-// (at most kKrdMaxTablesSize are needed); tablesEnd is where the block list
-// begins. For readers that take the record lists from a stream.
-inline constexpr std::size_t kKrdMaxTablesSize = kKrdHeaderSize + kKrdHeaderTrailerSize + 2 +
-                                                 kMaxLineTypes * kLineTypeRecordSize + 4 +
-                                                 (kLayerSlots - 1) * kLayerRecordSize;
-KrdReadResult ParseKrdTables(std::vector<uint8_t> bytes, KrdFile& file, std::size_t& tablesEnd);
-
-// Reads the file at path and parses it.
-KrdReadResult ReadKrdFile(const std::string& path, KrdFile& file);
 
 // Decoded views of the fixed records, for tests and the dump.
 AttributeFields AttributesOf(const KrdRecordView& record);  // offsets 4..29

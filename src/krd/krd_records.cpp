@@ -66,15 +66,15 @@ PlacementTransform DecodeTransform(const uint8_t* in) {
 
 std::size_t EncodeRecord(const ElementHeader& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  EncodeAttributeFields(r.attributes, out + 4);
-  PutI16(out + 30, r.elementKind);
+  EncodeAttributeFields(r.attributes, out + kAttributeFieldsOffset);
+  PutI16(out + kElementKindOffset, r.elementKind);
   return kElementHeaderSize;
 }
 
 std::size_t EncodeRecord(const PointRecord& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.pointKind);
-  PutF64(out + 4, r.x);
-  PutF64(out + 12, r.y);
+  PutF64(out + kPointXOffset, r.x);
+  PutF64(out + kPointYOffset, r.y);
   return kPointRecordSize;
 }
 
@@ -85,81 +85,81 @@ std::size_t EncodeRecord(const EndRecord& r, uint8_t* out) {
 
 std::size_t EncodeRecord(const GroupHeader& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  EncodeAttributeFields(r.attributes, out + 4);
-  PutText(out + 30, r.blockName, kBlockNameSize);
-  for (int i = 0; i < 4; ++i) PutF64(out + 94 + 8 * i, 0.0);
+  EncodeAttributeFields(r.attributes, out + kAttributeFieldsOffset);
+  PutText(out + kGroupNameOffset, r.blockName, kBlockNameSize);
+  for (int i = 0; i < 4; ++i) PutF64(out + kGroupReservedOffset + 8 * i, 0.0);
   return kGroupHeaderSize;
 }
 
 std::size_t EncodeRecord(const GroupReference& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  EncodeAttributeFields(r.attributes, out + 4);
-  PutText(out + 30, r.sourceName, kBlockNameSize);
-  PutText(out + 94, r.blockName, kBlockNameSize);
-  EncodeTransform(r.placement, out + 158);
+  EncodeAttributeFields(r.attributes, out + kAttributeFieldsOffset);
+  PutText(out + kReferenceSourceNameOffset, r.sourceName, kBlockNameSize);
+  PutText(out + kReferenceBlockNameOffset, r.blockName, kBlockNameSize);
+  EncodeTransform(r.placement, out + kReferencePlacementOffset);
   return kGroupReferenceSize;
 }
 
 std::size_t EncodeRecord(const ArcSenseRecord& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  PutF64(out + 4, r.sense);
+  PutF64(out + kSenseOffset, r.sense);
   return kArcSenseRecordSize;
 }
 
 std::size_t EncodeRecord(const BulgeRecord& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  PutF64(out + 4, r.sense);
-  PutF64(out + 12, r.centreOffset);
+  PutF64(out + kSenseOffset, r.sense);
+  PutF64(out + kBulgeCentreOffsetOffset, r.centreOffset);
   return kBulgeRecordSize;
 }
 
 std::size_t EncodeRecord(const TextRecord& r, uint8_t* out) {
   std::size_t length = r.recordLength;
   PutFrame(out, r.recordLength, r.recordKind);
-  std::memset(out + 4, 0, length - 4);
+  std::memset(out + kTextOffset, 0, length - kTextOffset);
   std::size_t n = strnlen(r.text.data(), kMaxRecordText);
-  if (n > length - 5) n = length - 5;
-  std::memcpy(out + 4, r.text.data(), n);
+  if (n > length - kTextOffset - 1) n = length - kTextOffset - 1;
+  std::memcpy(out + kTextOffset, r.text.data(), n);
   return length;
 }
 
 std::size_t EncodeRecord(const TextFormatRecord& r, uint8_t* out) {
   PutFrame(out, r.recordLength, r.recordKind);
-  PutU32(out + 4, kFontKindTag);
-  PutU16(out + 8, 0);
-  PutU16(out + 10, 400);
-  PutText(out + 12, r.fontName, kTextFontNameSize);
-  EncodeAttributeFields(r.attributes, out + 68);
-  EncodeTransform(r.placement, out + 94);
-  PutF64(out + 142, 0.25);
-  PutF64(out + 150, 4.0);
-  PutU16(out + 158, 0);
+  PutU32(out + kTextFormatTagOffset, kFontKindTag);
+  PutU16(out + kTextFormatWordsOffset, 0);
+  PutU16(out + kTextFormatWordsOffset + 2, 400);
+  PutText(out + kTextFontNameOffset, r.fontName, kTextFontNameSize);
+  EncodeAttributeFields(r.attributes, out + kTextFormatAttributesOffset);
+  EncodeTransform(r.placement, out + kTextFormatPlacementOffset);
+  PutF64(out + kTextFormatRealsOffset, 0.25);
+  PutF64(out + kTextFormatRealsOffset + 8, 4.0);
+  PutU16(out + kTextFormatLastWordOffset, 0);
   return kTextFormatRecordSize;
 }
 
 std::size_t EncodeRecord(const AttributeRecord& r, uint8_t* out) {
   std::size_t length = r.recordLength;
   PutFrame(out, r.recordLength, r.recordKind);
-  std::memset(out + 4, 0, length - 4);
-  PutText(out + 4, r.tag, kAttributeTagSize);
+  std::memset(out + kAttributeTagOffset, 0, length - kAttributeTagOffset);
+  PutText(out + kAttributeTagOffset, r.tag, kAttributeTagSize);
   std::size_t n = strnlen(r.text.data(), kMaxRecordText);
-  if (n > length - 37) n = length - 37;
-  std::memcpy(out + 36, r.text.data(), n);
+  if (n > length - kAttributeTextOffset - 1) n = length - kAttributeTextOffset - 1;
+  std::memcpy(out + kAttributeTextOffset, r.text.data(), n);
   return length;
 }
 
 std::size_t EncodeLineTypeRecord(const LineTypeRecord& r, uint8_t* out) {
   PutText(out, r.name, kTableNameSize);
-  PutI16(out + 32, r.number);
-  PutI16(out + 34, r.pairs);
-  PutI16(out + 36, r.constantOne);
-  for (std::size_t i = 0; i < kLineTypeLengths; ++i) PutI16(out + 38 + 2 * i, r.lengths[i]);
+  PutI16(out + kLineTypeNumberOffset, r.number);
+  PutI16(out + kLineTypePairsOffset, r.pairs);
+  PutI16(out + kLineTypeConstantOffset, r.constantOne);
+  for (std::size_t i = 0; i < kLineTypeLengths; ++i) PutI16(out + kLineTypeLengthsOffset + 2 * i, r.lengths[i]);
   return kLineTypeRecordSize;
 }
 
 std::size_t EncodeLayerRecord(const LayerRecord& r, uint8_t* out) {
   PutText(out, r.name, kTableNameSize);
-  PutI16(out + 32, r.number);
+  PutI16(out + kLayerNumberOffset, r.number);
   AttributeFields a;
   a.attributeFlags = r.attributeFlags;
   a.reserved = r.reserved;
@@ -169,9 +169,9 @@ std::size_t EncodeLayerRecord(const LayerRecord& r, uint8_t* out) {
   a.lineWidth = r.lineWidth;
   a.lineTypeNumber = r.lineTypeNumber;
   a.layerNumber = r.zero;
-  EncodeAttributeFields(a, out + 34);
-  PutI16(out + 60, r.frozen);
-  PutI16(out + 62, r.visible);
+  EncodeAttributeFields(a, out + kLayerAttributesOffset);
+  PutI16(out + kLayerFrozenOffset, r.frozen);
+  PutI16(out + kLayerVisibleOffset, r.visible);
   return kLayerRecordSize;
 }
 

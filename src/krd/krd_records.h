@@ -15,6 +15,8 @@ namespace dxfkrd {
 // File header.
 inline constexpr std::size_t kKrdHeaderSize = 686;
 inline constexpr char kKrdMagic[] = "Corvanteworks NPX 3.00";
+inline constexpr std::size_t kKrdIdentificationSize = 24;  // the magic text's field
+inline constexpr std::size_t kKrdHeaderLengthOffset = 24;
 // "Corvanteworks® DXF-->KRD · Version 1.10" in Windows ANSI bytes.
 inline constexpr char kKrdProgramText[] =
     "Corvanteworks\xAE DXF-->KRD \xB7 Version 1.10";
@@ -43,6 +45,17 @@ inline constexpr std::size_t kTableNameMaxLength = 31;
 inline constexpr std::size_t kMaxLineTypes = 40;
 inline constexpr std::size_t kLayerSlots = 300;
 inline constexpr std::size_t kLineTypeLengths = 16;
+
+// Fields of a line-type record (the name at 0).
+inline constexpr std::size_t kLineTypeNumberOffset = 32;
+inline constexpr std::size_t kLineTypePairsOffset = 34;
+inline constexpr std::size_t kLineTypeConstantOffset = 36;
+inline constexpr std::size_t kLineTypeLengthsOffset = 38;  // kLineTypeLengths 16-bit lengths
+// Fields of a layer record (the name at 0).
+inline constexpr std::size_t kLayerNumberOffset = 32;
+inline constexpr std::size_t kLayerAttributesOffset = 34;  // AttributeFields, 26 bytes
+inline constexpr std::size_t kLayerFrozenOffset = 60;
+inline constexpr std::size_t kLayerVisibleOffset = 62;
 
 // Record kinds.
 enum RecordKind : uint16_t {
@@ -104,6 +117,42 @@ inline constexpr std::size_t kTextFontNameSize = 56;
 inline constexpr uint32_t kFontKindTag = 0x4E505900;      // "NPY" as a four-character constant
 // The largest record this program writes (an attribute with its longest text).
 inline constexpr std::size_t kMaxRecordSize = 4 + kAttributeTagSize + kMaxRecordText + 2;
+
+// Field offsets within the records. Every record starts with its frame:
+// recordLength at 0, recordKind at 2.
+inline constexpr std::size_t kRecordFrameSize = 4;
+inline constexpr std::size_t kAttributeFieldsOffset = 4;  // element and group headers, group references
+inline constexpr std::size_t kAttributeFieldsSize = 26;
+inline constexpr std::size_t kTransformSize = 48;         // six doubles
+// ElementHeader
+inline constexpr std::size_t kElementKindOffset = 30;
+// GroupHeader: the block name, then four doubles of zero
+inline constexpr std::size_t kGroupNameOffset = 30;
+inline constexpr std::size_t kGroupReservedOffset = 94;
+// GroupReference
+inline constexpr std::size_t kReferenceSourceNameOffset = 30;
+inline constexpr std::size_t kReferenceBlockNameOffset = 94;
+inline constexpr std::size_t kReferencePlacementOffset = 158;
+// PointRecord
+inline constexpr std::size_t kPointXOffset = 4;
+inline constexpr std::size_t kPointYOffset = 12;
+// ArcSenseRecord and BulgeRecord
+inline constexpr std::size_t kSenseOffset = 4;
+inline constexpr std::size_t kBulgeCentreOffsetOffset = 12;
+// TextRecord
+inline constexpr std::size_t kTextOffset = 4;
+// TextFormatRecord: the font kind tag, two constant words, the font name,
+// the attribute fields, the placement, and three constants.
+inline constexpr std::size_t kTextFormatTagOffset = 4;
+inline constexpr std::size_t kTextFormatWordsOffset = 8;       // two 16-bit constants, 0 and 400
+inline constexpr std::size_t kTextFontNameOffset = 12;
+inline constexpr std::size_t kTextFormatAttributesOffset = 68;
+inline constexpr std::size_t kTextFormatPlacementOffset = 94;
+inline constexpr std::size_t kTextFormatRealsOffset = 142;     // two doubles, 0.25 and 4.0
+inline constexpr std::size_t kTextFormatLastWordOffset = 158;  // a 16-bit constant, 0
+// AttributeRecord
+inline constexpr std::size_t kAttributeTagOffset = 4;
+inline constexpr std::size_t kAttributeTextOffset = kAttributeTagOffset + kAttributeTagSize;
 
 // The attribute fields shared by element headers, group headers, group
 // references and layer records.

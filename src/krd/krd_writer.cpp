@@ -111,7 +111,7 @@ void WriteKrdHeader(KrdOutput& out, const KrdHeaderFields& fields, const LineTyp
   if (out.conversionStatus != 0) return;
   std::array<uint8_t, kKrdHeaderSize> header{};
   std::memcpy(header.data(), kKrdMagic, sizeof kKrdMagic - 1);
-  PutU16(header.data() + 24, kKrdHeaderSize);
+  PutU16(header.data() + kKrdHeaderLengthOffset, kKrdHeaderSize);
   PutHeaderText(header.data() + kKrdTitleOffset, kKrdTitleSize, fields.title);
   header[kKrdThemeOffset] = 0;
   PutHeaderText(header.data() + kKrdCreatorOffset, kKrdHeaderTextSize - 1, kKrdProgramText);

@@ -12,6 +12,7 @@
 // waits when a block's file is closed and copied.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -30,6 +31,12 @@ inline constexpr uint64_t kDefaultMaxKrdBytes = uint64_t{4} << 30;  // 4 GiB
 // The statuses the writer sets; the run's status list explains them.
 inline constexpr uint16_t kKrdStatusShortWrite = 4;
 inline constexpr uint16_t kKrdStatusOutputLimit = 2001;
+// A record holds an infinite or undefined number (a value the unit scaling
+// or a computation took beyond a double): the status of a faulty DXF line,
+// since the drawing's numbers are what is wrong.
+inline constexpr uint16_t kKrdStatusNotFinite = 6;
+inline constexpr char kNotFiniteDetail[] =
+    "a number of the drawing, scaled to millimetres, is beyond the range of a double";
 
 // A handle that takes records and throws them away: what must be read but
 // not kept (the entities of a paper space) is written there, so that it
@@ -59,6 +66,9 @@ struct KrdOutput {
   uint64_t krdBytesWritten = 0;
 
   uint16_t conversionStatus = 0;
+  // What exactly went wrong, for the explanation of the status; empty when
+  // the status says it all.
+  std::string statusDetail;
 
   // Record templates that the typed helpers below fill and write.
   ElementHeader elementHeader;
@@ -99,12 +109,38 @@ void WriteRecord(KrdOutput& out, const uint8_t* bytes, std::size_t n, FileHandle
 // when conversionStatus is 0.
 bool FlushRecords(KrdOutput& out);
 
+// True when every number of the record is finite: no infinity or NaN ever
+// reaches a file.
+inline bool HasFiniteNumbers(const PlacementTransform& t) {
+  return std::isfinite(t.xx) && std::isfinite(t.xy) && std::isfinite(t.yx) && std::isfinite(t.yy) &&
+         std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+inline bool HasFiniteNumbers(const PointRecord& r) { return std::isfinite(r.x) && std::isfinite(r.y); }
+inline bool HasFiniteNumbers(const ArcSenseRecord& r) { return std::isfinite(r.sense); }
+inline bool HasFiniteNumbers(const BulgeRecord& r) { return std::isfinite(r.sense) && std::isfinite(r.centreOffset); }
+inline bool HasFiniteNumbers(const ElementHeader& r) { return std::isfinite(r.attributes.lineWidth); }
+inline bool HasFiniteNumbers(const GroupReference& r) {
+  return std::isfinite(r.attributes.lineWidth) && HasFiniteNumbers(r.placement);
+}
+inline bool HasFiniteNumbers(const TextFormatRecord& r) {
+  return std::isfinite(r.attributes.lineWidth) && HasFiniteNumbers(r.placement);
+}
+template <typename Record>
+bool HasFiniteNumbers(const Record&) {
+  return true;
+}
+
 // Encodes a record and writes it with WriteRecord (nothing for kDiscardFile). When the output buffer
 // already holds bytes of this file and has room for any record, the record
 // is encoded in place: WriteRecord would only copy it there.
 template <typename Record>
 void WriteKrdRecord(KrdOutput& out, const Record& record, FileHandle file) {
   if (out.conversionStatus != 0) return;
+  if (!HasFiniteNumbers(record)) [[unlikely]] {
+    out.conversionStatus = kKrdStatusNotFinite;
+    out.statusDetail = kNotFiniteDetail;
+    return;
+  }
   OutputBuffer& waiting = out.output;
   if (waiting.count != 0 && file == out.outputFile && waiting.file == file &&
       kOutputBufferSize - waiting.count >= kMaxRecordSize) {

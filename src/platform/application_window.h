@@ -11,11 +11,18 @@
 // While a conversion runs on the window's thread, no message is dispatched
 // except through ProcessWindowEvents: it repaints what the window system
 // asks for (the window moved, uncovered, resized) and delivers timer and
-// close messages, while keys and mouse clicks wait until the command
-// returns. The timer's ticks can be taken by the conversion's poll without
-// any event being processed (TakeTimerTick only reads a flag).
+// close messages at once; the Escape key is reported to the caller; other
+// keys are held and given to the program, in their order, once the command
+// has returned (ReleaseHeldInput); mouse clicks meanwhile are dropped. The
+// timer's ticks can be taken by the conversion's poll without any event
+// being processed (TakeTimerTick only reads a flag).
+//
+// The termination signals (SIGTERM, SIGINT, SIGHUP) are watched for the
+// window: a signal sets the stop flag of the conversions at once and is
+// handed to the program as soon as it handles events again.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,8 +110,25 @@ void StartTimer(WindowHandle window, int timerId, int intervalMs);
 bool TakeTimerTick();
 
 // Handles what the window system has for the program apart from input:
-// paint, timer and close messages. Keys and clicks stay queued.
-void ProcessWindowEvents();
+// paint, timer and close messages. Keys are held for ReleaseHeldInput,
+// clicks dropped. True when Escape was pressed meanwhile.
+bool ProcessWindowEvents();
+
+// Gives the keys held by ProcessWindowEvents to the program, one after the
+// other, each to the window that has the focus when its turn comes (a
+// dialog that an earlier key opened takes the keys after it).
+void ReleaseHeldInput();
+// Forgets the held keys (the program ends).
+void DropHeldInput();
+
+// From this call on, SIGTERM, SIGINT and SIGHUP set *stop at once (nullptr:
+// nothing) and call onSignal with the signal's number once the program
+// handles events again (once, for the first signal).
+void WatchTerminationSignals(std::atomic<bool>* stop, std::function<void(int)> onSignal);
+// The first termination signal received, or 0.
+int TerminationSignal();
+// Ends the program as killed by the signal.
+[[noreturn]] void EndBySignal(int signal);
 
 // Paints the rectangle of the client area now (a kPaint message).
 void RedrawNow(WindowHandle window, const Rect& rect);

@@ -1,13 +1,15 @@
 // The main window of the layer on Qt 6 Widgets: a QMainWindow with a menu
 // bar and a canvas that forwards its paint events to the window procedure,
-// shortcuts for the accelerators, a QTimer for the idle loop and a ticking
-// thread for the conversion's poll.
+// the accelerator keys, a QTimer for the idle loop and a ticking thread for
+// the conversion's poll, the keys held during a conversion, and the
+// termination signals through a pipe that the event loop watches.
 #include "platform/application_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -15,14 +17,24 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QShortcut>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "base/thread_start.h"
 
 #include "platform/qt_bridge.h"
 
@@ -33,6 +45,9 @@ namespace {
 constexpr char kIconResourceFormat[] = ":/icons/%1.png";
 constexpr char kIconLargeResourceFormat[] = ":/icons/%1@2x.png";
 constexpr char kBitmapResourceFormat[] = ":/bitmaps/%1.bmp";
+constexpr char kBitmapLargeResourceFormat[] = ":/bitmaps/%1@2x.bmp";
+// From this device pixel ratio on, a bitmap is drawn from its 2x picture.
+constexpr qreal kLargeBitmapRatio = 1.5;
 // The system font: the dialog font's family, bold, a little larger.
 constexpr int kSystemFontPointSize = 10;
 // The light grey of the stock brush.
@@ -54,7 +69,11 @@ class TickSource {
     Stop();
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
-    thread_ = std::thread([this, intervalMs] {
+    interval_ = std::chrono::milliseconds(intervalMs);
+    nextTick_ = std::chrono::steady_clock::now() + interval_;
+    // Without a thread of its own (the system gave none) the ticks come
+    // from the clock, read at each Take.
+    onClock_ = !TryStartThread(thread_, [this, intervalMs] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!wake_.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return stopping_; })) {
         tick_.store(true, std::memory_order_relaxed);
@@ -73,6 +92,12 @@ class TickSource {
   }
 
   bool Take() {
+    if (onClock_) {
+      auto now = std::chrono::steady_clock::now();
+      if (now < nextTick_) return false;
+      nextTick_ = now + interval_;
+      return true;
+    }
     return tick_.load(std::memory_order_relaxed) && tick_.exchange(false, std::memory_order_relaxed);
   }
 
@@ -82,6 +107,9 @@ class TickSource {
   bool stopping_ = true;
   std::thread thread_;
   std::atomic<bool> tick_{false};
+  bool onClock_ = false;  // no thread: Take reads the clock
+  std::chrono::milliseconds interval_{0};
+  std::chrono::steady_clock::time_point nextTick_;
 };
 
 TickSource& Ticks() {
@@ -136,12 +164,7 @@ class MainWindowWidget : public QMainWindow {
     canvas_ = new Canvas(this, procedure_, HandleOf(this));
     setCentralWidget(canvas_);
     BuildMenu(windowClass);
-    for (const auto& [key, command] : windowClass.accelerators) {
-      auto* shortcut = new QShortcut(KeyOf(key), this);
-      shortcut->setContext(Qt::WindowShortcut);
-      shortcut->setAutoRepeat(false);
-      QObject::connect(shortcut, &QShortcut::activated, this, [this, command = command] { Command(command); });
-    }
+    for (const auto& [key, command] : windowClass.accelerators) accelerators_[KeyOf(key)] = command;
   }
 
   void Send(const WindowMessage& message) { procedure_(HandleOf(this), message); }
@@ -161,6 +184,17 @@ class MainWindowWidget : public QMainWindow {
     Send({WindowMessageKind::kClose, 0, 0, nullptr, {}});
   }
 
+  // The accelerators are keys of the window (not shortcuts), so that a key
+  // held during a conversion and given back later works as typed.
+  void keyPressEvent(QKeyEvent* event) override {
+    auto it = accelerators_.find(event->key());
+    if (it == accelerators_.end() || event->modifiers() != Qt::NoModifier || event->isAutoRepeat()) {
+      QMainWindow::keyPressEvent(event);
+      return;
+    }
+    Command(it->second);
+  }
+
   void timerEvent(QTimerEvent* event) override {
     auto it = timerIds_.find(event->timerId());
     if (it == timerIds_.end()) {
@@ -174,13 +208,13 @@ class MainWindowWidget : public QMainWindow {
   void StartTimer(int timerId, int intervalMs) { timerIds_[startTimer(intervalMs)] = timerId; }
 
  private:
-  static QKeySequence KeyOf(AcceleratorKey key) {
+  static int KeyOf(AcceleratorKey key) {
     switch (key) {
-      case AcceleratorKey::kF2: return QKeySequence(Qt::Key_F2);
-      case AcceleratorKey::kF3: return QKeySequence(Qt::Key_F3);
-      case AcceleratorKey::kF4: return QKeySequence(Qt::Key_F4);
+      case AcceleratorKey::kF2: return Qt::Key_F2;
+      case AcceleratorKey::kF3: return Qt::Key_F3;
+      case AcceleratorKey::kF4: return Qt::Key_F4;
     }
-    return {};
+    return 0;
   }
 
   void BuildMenu(const WindowClass& windowClass) {
@@ -205,7 +239,104 @@ class MainWindowWidget : public QMainWindow {
 
   WindowProcedure procedure_;
   std::map<int, int> timerIds_;  // Qt's timer id, the program's
+  std::map<int, int> accelerators_;  // Qt's key, the command
 };
+
+// Input that comes while a conversion runs: Escape noted, other keys held
+// in their order, clicks dropped; paint, timer and close events pass.
+class InputHold : public QObject {
+ public:
+  struct HeldKey {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+  };
+
+  bool escape = false;
+  std::vector<HeldKey> keys;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // Accepted: no shortcut fires; the key comes as a key press.
+        event->accept();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        if (plain && key->key() == Qt::Key_Escape) {
+          if (event->type() == QEvent::KeyPress) escape = true;
+          return true;
+        }
+        keys.push_back({event->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+InputHold& Held() {
+  static InputHold* hold = new InputHold;
+  return *hold;
+}
+
+// The widget a held key goes to: the focus of the modal dialog that runs,
+// else of the active window, else the main window.
+QWidget* KeyReceiver() {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    return modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
+  }
+  if (QWidget* focus = QApplication::focusWidget()) return focus;
+  return TheMainWindow().data();
+}
+
+// Gives the next held key; the rest follow from the event loop, so that a
+// dialog the key opens runs before them and takes them.
+void ReleaseNextKey() {
+  std::vector<InputHold::HeldKey>& keys = Held().keys;
+  if (keys.empty()) return;
+  InputHold::HeldKey key = keys.front();
+  keys.erase(keys.begin());
+  if (!keys.empty()) QTimer::singleShot(0, qApp, ReleaseNextKey);
+  QWidget* receiver = KeyReceiver();
+  if (receiver == nullptr) return;
+  QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat);
+  QCoreApplication::sendEvent(receiver, &event);
+}
+
+// The termination signals: the handler sets the stop flag and writes the
+// signal's number into a pipe, which the event loop reads.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<std::atomic<bool>*> signalStop{nullptr};
+volatile sig_atomic_t firstSignal = 0;
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signal) {
+  int savedErrno = errno;
+  if (firstSignal == 0) firstSignal = signal;
+  if (std::atomic<bool>* stop = signalStop.load()) stop->store(true);
+  unsigned char byte = static_cast<unsigned char>(signal);
+  ssize_t written = ::write(signalPipe[1], &byte, 1);
+  (void)written;
+  errno = savedErrno;
+}
 
 }  // namespace
 
@@ -227,13 +358,17 @@ MainWindowWidget* WindowOf(WindowHandle window) {
   return dynamic_cast<MainWindowWidget*>(WidgetOf(window));
 }
 
-// The bitmap's black pixels in one colour, the rest transparent.
-QImage BitmapFigure(const std::string& name, QRgb colour) {
-  static std::map<std::pair<std::string, QRgb>, QImage> figures;
-  auto key = std::make_pair(name, colour);
+// The bitmap's black pixels in one colour, the rest transparent; from its
+// 2x picture, when there is one, for a dense screen.
+QImage BitmapFigure(const std::string& name, QRgb colour, bool large) {
+  static std::map<std::tuple<std::string, QRgb, bool>, QImage> figures;
+  auto key = std::make_tuple(name, colour, large);
   auto it = figures.find(key);
   if (it != figures.end()) return it->second;
-  QImage bitmap(QString(kBitmapResourceFormat).arg(QString::fromStdString(name)));
+  QString qname = QString::fromStdString(name);
+  QString largeFile = QString(kBitmapLargeResourceFormat).arg(qname);
+  bool fromLarge = large && QFile::exists(largeFile);
+  QImage bitmap(fromLarge ? largeFile : QString(kBitmapResourceFormat).arg(qname));
   QImage figure(bitmap.size(), QImage::Format_ARGB32_Premultiplied);
   figure.fill(Qt::transparent);
   for (int y = 0; y < bitmap.height(); ++y) {
@@ -241,6 +376,7 @@ QImage BitmapFigure(const std::string& name, QRgb colour) {
       if (qGray(bitmap.pixel(x, y)) < 128) figure.setPixel(x, y, colour);
     }
   }
+  if (fromLarge) figure.setDevicePixelRatio(2.0);
   figures[key] = figure;
   return figure;
 }
@@ -308,7 +444,59 @@ void StartTimer(WindowHandle window, int timerId, int intervalMs) {
 
 bool TakeTimerTick() { return Ticks().Take(); }
 
-void ProcessWindowEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+bool ProcessWindowEvents() {
+  InputHold& hold = Held();
+  hold.escape = false;
+  qApp->installEventFilter(&hold);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(&hold);
+  return hold.escape;
+}
+
+void ReleaseHeldInput() {
+  if (!Held().keys.empty()) QTimer::singleShot(0, qApp, ReleaseNextKey);
+}
+
+void DropHeldInput() { Held().keys.clear(); }
+
+void WatchTerminationSignals(std::atomic<bool>* stop, std::function<void(int)> onSignal) {
+  static std::function<void(int)> handler;
+  handler = std::move(onSignal);
+  signalStop.store(stop);
+  if (signalPipe[0] >= 0) return;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+    unsigned char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) == 1) {
+    }
+    if (!handler) return;
+    // Once: the program is ending.
+    notifier->setEnabled(false);
+    std::function<void(int)> call = handler;
+    call(firstSignal);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : kTerminationSignals) sigaction(signal, &action, nullptr);
+}
+
+int TerminationSignal() { return firstSignal; }
+
+void EndBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
 
 void RedrawNow(WindowHandle window, const Rect& rect) {
   MainWindowWidget* w = WindowOf(window);
@@ -349,7 +537,8 @@ void DrawText(Painter& painter, int x, int y, const std::string& ansi) {
 
 void DrawBitmap(Painter& painter, const std::string& name, int x, int y, RasterOperation operation) {
   QRgb colour = operation == RasterOperation::kAnd ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-  painter.painter.drawImage(x, y, BitmapFigure(name, colour));
+  bool large = painter.painter.device()->devicePixelRatioF() >= kLargeBitmapRatio;
+  painter.painter.drawImage(x, y, BitmapFigure(name, colour, large));
 }
 
 Size TextExtent(WindowHandle, const std::string& ansi) {

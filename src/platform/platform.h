@@ -8,8 +8,10 @@
 // this interface is Windows ANSI (code page 1252); the layer converts to
 // and from the toolkit's Unicode at the widget boundary.
 //
-// Keys, as the dialogs expect them: Enter presses the default button (or,
-// without one, sends the command kIdOk); Escape and the caption's close
+// Keys, as the dialogs expect them: Enter presses the push button that has
+// the focus; in a list box that reports double clicks it acts as a double
+// click on the selected entry; anywhere else it presses the default button
+// (or, without one, sends the command kIdOk). Escape and the caption's close
 // box send the command kIdCancel, which each procedure handles itself; an
 // "&" in a button's text makes the next letter its mnemonic (Alt+letter),
 // in a text the mnemonic moves the focus to the control that the text
@@ -55,6 +57,7 @@ struct DialogMessage {
   MessageKind kind = MessageKind::kInitialise;
   int controlId = 0;
   int notification = 0;
+  bool byKeyboard = false;  // a list's selection moved by a key, not a click
 };
 
 // A running dialog; only the layer makes them.
@@ -108,8 +111,18 @@ int ListTopIndex(Dialog& dialog, int id);
 void SetListTopIndex(Dialog& dialog, int id, int index);
 
 // Selects the characters start to end - 1 of an edit field (end beyond the
-// text: to its end).
+// text: to its end). The cursor stands at the start of the selection, so a
+// text too long for the field shows from its start.
 void SelectEditText(Dialog& dialog, int id, int start, int end);
+
+// The most characters an edit field takes from the keyboard.
+void LimitEditText(Dialog& dialog, int id, std::size_t maxLength);
+
+// The keys that move through a list (Up, Down, Page Up, Page Down, Home,
+// End) typed into the edit field move the list's selection instead, as
+// they would in the list; the list reports it as a selection change by
+// keyboard.
+void ForwardListKeys(Dialog& dialog, int editId, int listId);
 
 void EnableControl(Dialog& dialog, int id, bool enabled);
 
@@ -127,6 +140,14 @@ WindowHandle FocusedWindow();
 void RestoreFocus(WindowHandle window);
 // The id of the control that has the focus, or 0.
 int FocusedControl(Dialog& dialog);
+
+// Ends every running dialog with the result 0 (a signal ends the program).
+// Their procedures get no further message.
+void EndRunningDialogs();
+
+// Widens the dialog, if need be, so that its caption can be read in full
+// on a caption bar; the controls keep their places relative to its centre.
+void FitDialogToCaption(Dialog& dialog);
 
 // Geometry in pixels, for centring.
 struct Rect {

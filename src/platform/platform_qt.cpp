@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QDialog>
@@ -119,6 +120,91 @@ class PictureControl : public QWidget {
   QIcon icon_;
 };
 
+// A static text. A word too wide for the control is shortened in its
+// middle ("plan_of_the\x85ground.dxf"), so that a long name shows its start
+// and its end; the control keeps the whole text.
+class DialogText : public QLabel {
+ public:
+  DialogText(const QString& text, QWidget* parent) : QLabel(parent) { SetWholeText(text); }
+
+  void SetWholeText(const QString& text) {
+    whole_ = text;
+    Fit();
+  }
+  const QString& WholeText() const { return whole_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Fit();
+  }
+
+ private:
+  void Fit() {
+    int room = width() - 2 * margin();
+    if (room <= 0) {
+      setText(whole_);
+      return;
+    }
+    QFontMetrics metrics(font());
+    QStringList lines = whole_.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+      QStringList words = line.split(QLatin1Char(' '));
+      for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) > room) word = metrics.elidedText(word, Qt::ElideMiddle, room);
+      }
+      line = words.join(QLatin1Char(' '));
+    }
+    QString shown = lines.join(QLatin1Char('\n'));
+    if (shown != text()) setText(shown);
+  }
+
+  QString whole_;
+};
+
+// A list box that tells the dialog when a selection change comes from a
+// key, and whose entries are as wide as their texts (a long name scrolls
+// sideways).
+class DialogList : public QListWidget {
+ public:
+  DialogList(Dialog& dialog, QWidget* parent) : QListWidget(parent), dialog_(dialog) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  Dialog& dialog_;
+};
+
+// Hands the keys that move through a list from an edit field to the list.
+class ListKeyForward : public QObject {
+ public:
+  ListKeyForward(QListWidget* list, QObject* parent) : QObject(parent), list_(list) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End: {
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        QCoreApplication::sendEvent(list_, &copy);
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  QPointer<QListWidget> list_;
+};
+
 // Turns every letter typed into an edit field into lower case; the
 // program's own texts keep their case.
 class LowerCaseInput : public QObject {
@@ -151,6 +237,8 @@ void ScrollToTop(QListWidget* list, int index) {
 // shown.
 void ApplyPendingTops(QWidget* window) {
   for (QListWidget* list : window->findChildren<QListWidget*>()) {
+    // The scroll bars as the entries need them from the first picture on.
+    list->doItemsLayout();
     QVariant pending = list->property(kPendingTopProperty);
     if (!pending.isValid()) continue;
     list->setProperty(kPendingTopProperty, QVariant());
@@ -171,7 +259,7 @@ class Dialog {
     return procedure_(*this, message);
   }
   void Command(int id, int notification) {
-    Deliver({MessageKind::kCommand, id, notification});
+    Deliver({MessageKind::kCommand, id, notification, byKey_ > 0});
   }
 
   const DialogTemplate& template_;
@@ -183,9 +271,25 @@ class Dialog {
   int result_ = 0;
   bool focusSet_ = false;
   int silent_ = 0;  // > 0 while the layer changes a list by itself
+  int byKey_ = 0;   // > 0 while a list handles a key
 };
 
 namespace {
+
+void DialogList::keyPressEvent(QKeyEvent* event) {
+  ++dialog_.byKey_;
+  // Without a selection the first key that moves selects the entry the
+  // list stands on (the first, when it has just got the focus), so that
+  // a list of one entry can be chosen too.
+  bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp ||
+               event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+  if (moves && selectedItems().isEmpty() && count() > 0) {
+    setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+  } else {
+    QListWidget::keyPressEvent(event);
+  }
+  --dialog_.byKey_;
+}
 
 std::vector<Dialog*>& RunningDialogs() {
   static std::vector<Dialog*> dialogs;
@@ -201,7 +305,7 @@ class DialogWidget : public QDialog {
   void keyPressEvent(QKeyEvent* event) override {
     bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-      PressDefaultButton();
+      PressFocusedOrDefault();
       return;
     }
     if (plain && event->key() == Qt::Key_Escape) {
@@ -221,6 +325,25 @@ class DialogWidget : public QDialog {
   }
 
  private:
+  // Enter: the push button with the focus, the selected entry of a list
+  // with the focus, else the default button.
+  void PressFocusedOrDefault() {
+    QWidget* focus = focusWidget();
+    int id = focus != nullptr ? focus->property("controlId").toInt() : kNoControlId;
+    bool ours = id != kNoControlId && dialog_.controls_.count(id) != 0 && dialog_.controls_[id] == focus;
+    if (auto* button = qobject_cast<QPushButton*>(focus); ours && button != nullptr && button->isEnabled()) {
+      button->click();
+      return;
+    }
+    const ControlTemplate* c = ours ? FindControlTemplate(dialog_.template_, id) : nullptr;
+    if (c != nullptr && c->kind == ControlKind::kListBox && (c->style & kStyleNotify)) {
+      auto* list = static_cast<QListWidget*>(focus);
+      if (!list->selectedItems().isEmpty()) dialog_.Command(id, kDoubleClick);
+      return;
+    }
+    PressDefaultButton();
+  }
+
   void PressDefaultButton() {
     if (dialog_.defaultButton_ == 0) {
       dialog_.Command(kIdOk, kButtonClicked);
@@ -297,7 +420,7 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
     case ControlKind::kLeftText:
     case ControlKind::kRightText:
     case ControlKind::kCentredText: {
-      auto* label = new QLabel(text, parent);
+      auto* label = new DialogText(text, parent);
       label->setTextFormat(Qt::PlainText);
       Qt::Alignment horizontal = c.kind == ControlKind::kLeftText    ? Qt::AlignLeft
                                  : c.kind == ControlKind::kRightText ? Qt::AlignRight
@@ -339,13 +462,14 @@ QWidget* MakeControl(Dialog& dialog, const ControlTemplate& c, QWidget* parent) 
       return combo;
     }
     case ControlKind::kListBox: {
-      auto* list = new QListWidget(parent);
-      list->setUniformItemSizes(true);
+      auto* list = new DialogList(dialog, parent);
+      list->setUniformItemSizes(false);
       list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
       // A scroll bar when the entries need one, as the system's lists have.
       list->setVerticalScrollBarPolicy(c.style & kStyleVerticalScroll ? Qt::ScrollBarAsNeeded
                                                                       : Qt::ScrollBarAlwaysOff);
-      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
       if (c.style & kStyleNotify) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [&dialog, id] {
           if (dialog.silent_ == 0) dialog.Command(id, kSelectionChange);
@@ -529,7 +653,39 @@ int RunDialog(WindowHandle owner, std::string_view templateName, const DialogPro
   }
   dialog.ended_ = true;
   RunningDialogs().pop_back();
+  // The owner's window takes the keys again at once (the window system
+  // might otherwise leave the focus nowhere).
+  QWidget* ownerWindow = owner != nullptr ? WidgetOf(owner)->window() : nullptr;
+  if (ownerWindow != nullptr && ownerWindow->isVisible()) {
+    window->hide();
+    ownerWindow->activateWindow();
+  }
   return dialog.result_;
+}
+
+void EndRunningDialogs() {
+  for (Dialog* dialog : RunningDialogs()) EndDialog(*dialog, 0);
+}
+
+void FitDialogToCaption(Dialog& dialog) {
+  QWidget* window = dialog.widget_;
+  QFont font = window->font();
+  font.setBold(true);
+  QFontMetrics metrics(font);
+  // Room for the window manager's icon and buttons at the caption's ends.
+  // The window manager draws the caption in screen pixels, unscaled by a
+  // density the program's own pixels follow.
+  constexpr int kCaptionButtonsInHeights = 8;
+  qreal ratio = std::max<qreal>(1.0, window->devicePixelRatioF());
+  int needed = static_cast<int>(
+      (metrics.horizontalAdvance(window->windowTitle()) + kCaptionButtonsInHeights * metrics.height()) / ratio);
+  int width = window->width();
+  if (needed <= width) return;
+  int shift = (needed - width) / 2;
+  for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    child->move(child->x() + shift, child->y());
+  }
+  window->setFixedSize(needed, window->height());
 }
 
 void EndDialog(Dialog& dialog, int result) {
@@ -549,6 +705,8 @@ void SetControlText(Dialog& dialog, int id, std::string_view text) {
   QString qtext = FromAnsi(text);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(qtext);
+  } else if (auto* text = dynamic_cast<DialogText*>(widget)) {
+    text->SetWholeText(qtext);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(qtext);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -563,6 +721,8 @@ std::string ControlText(Dialog& dialog, int id, std::size_t maxLength) {
   QString text;
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     text = edit->text();
+  } else if (auto* whole = dynamic_cast<DialogText*>(widget)) {
+    text = whole->WholeText();
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     text = label->text();
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -612,8 +772,10 @@ int AddListEntry(Dialog& dialog, int id, std::string_view text) {
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     index = placeOf(list->count(), [list](int i) { return list->item(i)->text(); });
     auto* item = new QListWidgetItem(qtext);
-    // One entry per character height, as the template's height counts them.
-    item->setSizeHint(QSize(1, list->property("entryHeight").toInt()));
+    // One entry per character height, as the template's height counts them,
+    // and as wide as its text.
+    int width = list->fontMetrics().horizontalAdvance(qtext) + list->fontMetrics().averageCharWidth();
+    item->setSizeHint(QSize(width, list->property("entryHeight").toInt()));
     list->insertItem(index, item);
   }
   --dialog.silent_;
@@ -682,7 +844,22 @@ void SelectEditText(Dialog& dialog, int id, int start, int end) {
   int length = static_cast<int>(edit->text().size());
   start = std::clamp(start, 0, length);
   end = std::clamp(end, start, length);
-  edit->setSelection(start, end - start);
+  // Selected from its end back to its start: the cursor, and so the part
+  // shown, is at the start.
+  edit->setSelection(end, start - end);
+}
+
+void LimitEditText(Dialog& dialog, int id, std::size_t maxLength) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Control(dialog, id))) {
+    edit->setMaxLength(static_cast<int>(std::min<std::size_t>(maxLength, kWholeText)));
+  }
+}
+
+void ForwardListKeys(Dialog& dialog, int editId, int listId) {
+  auto* edit = qobject_cast<QLineEdit*>(Control(dialog, editId));
+  auto* list = qobject_cast<QListWidget*>(Control(dialog, listId));
+  if (edit == nullptr || list == nullptr) return;
+  edit->installEventFilter(new ListKeyForward(list, edit));
 }
 
 void EnableControl(Dialog& dialog, int id, bool enabled) {

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "base/file_layer.h"
+#include "base/file_problem.h"
 
 namespace dxfkrd {
 
@@ -1211,6 +1212,13 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
   // link leads to is replaced in its own directory, and the link stays.
   FileLayer& files = SystemFiles();
   const std::string finalPath = files.FinalPathOf(outputPath);
+  // Only a regular file is replaced: a FIFO, a device or a directory (also
+  // at the end of a link) is refused as a conversion's target is.
+  errno = 0;
+  if (!files.CanReplace(finalPath)) {
+    report.error = "cannot write " + outputPath + ": " + FileProblemText(finalPath, errno == 0 ? EACCES : errno);
+    return report;
+  }
   std::string directory;
   std::string name;
   SplitParentDirectory(finalPath, directory, name);
@@ -1238,6 +1246,10 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
   if (report.ok && !written) {
     report.ok = false;
     report.error = "cannot write " + outputPath + ": " + std::strerror(errno);
+  }
+  if (report.ok && options.draw.stop != nullptr && options.draw.stop->load()) {
+    report.ok = false;  // a stop asked while the picture was written out
+    report.error = kPreviewStopped;
   }
   if (!report.ok) {
     files.Remove(partPath);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -16,17 +15,12 @@
 #include "base/cp1252.h"
 #include "base/file_layer.h"
 #include "base/file_problem.h"
-#include "base/little_endian.h"
 #include "krd/krd_reader.h"
 
 namespace dxfkrd {
 
 namespace {
 
-// The element list is read in pieces of this size (a record is < 64 KiB).
-constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
-// Lists inside the block list nest at most this deep (as the dump reads them).
-constexpr int kMaxListDepth = 64;
 // The warning names at most this many missing blocks.
 constexpr std::size_t kMaxNamesListed = 10;
 
@@ -43,85 +37,26 @@ struct Failure {
   }
 };
 
-std::string TruncatedText(const char* what, std::size_t needed, std::size_t left) {
-  char text[160];
-  std::snprintf(text, sizeof text, "truncated %s: %zu bytes needed, %zu left", what, needed, left);
-  return text;
-}
-
-// Records of the file from a given offset on, read through a buffer. A view
-// it hands out stays valid until the next call.
-class FileRecordStream {
+// What the drawing takes from the header and the tables.
+class DrawingTables final : public KrdVisitor {
  public:
-  FileRecordStream(std::FILE* file, std::size_t fileSize, std::size_t start, Failure& failure)
-      : file_(file), fileSize_(fileSize), bufferStart_(start), failure_(failure),
-        buffer_(new uint8_t[kStreamBufferSize]) {}
+  KrdHeaderInfo header;
+  std::vector<KrdLayer> layers;
+  std::vector<StrokeStyle> lineTypeDashes;  // per line type number - 1: only the dashes
 
-  std::size_t position() const { return bufferStart_ + pos_; }
-  std::size_t remaining() const { return fileSize_ - position(); }
-
-  bool Next(KrdRecordView& record) {
-    if (!Have(4, "record frame")) return false;
-    record.offset = position();
-    record.length = GetU16(buffer_.get() + pos_);
-    record.kind = GetU16(buffer_.get() + pos_ + 2);
-    if (record.length < 4) {
-      return failure_.Malformed(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+  void Header(const KrdHeaderInfo& h) override { header = h; }
+  void Layer(const KrdLayer& layer) override { layers.push_back(layer); }
+  void LineType(const KrdLineType& lineType) override {
+    StrokeStyle dashes;
+    int pairs = std::clamp<int>(lineType.pairs, 0, kMaxDashLengths / 2);
+    double total = 0.0;
+    for (int i = 0; i < 2 * pairs; ++i) {
+      dashes.dashes[i] = std::max(0, static_cast<int>(lineType.lengths[i])) / 100.0;
+      total += dashes.dashes[i];
     }
-    if (!Have(record.length, "record")) return false;
-    record.data = buffer_.get() + pos_;
-    pos_ += record.length;
-    return true;
+    dashes.dashCount = total > 0.0 ? 2 * pairs : 0;  // a pattern of nothing but zeros is solid
+    lineTypeDashes.push_back(dashes);
   }
-
- private:
-  // Makes n bytes from the current position available in the buffer.
-  bool Have(std::size_t n, const char* what) {
-    if (end_ - pos_ >= n) return true;
-    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
-    bufferStart_ += pos_;
-    end_ -= pos_;
-    pos_ = 0;
-    while (end_ < n) {
-      std::size_t got = std::fread(buffer_.get() + end_, 1, kStreamBufferSize - end_, file_);
-      if (got == 0) break;
-      end_ += got;
-    }
-    if (end_ >= n) return true;
-    if (std::ferror(file_)) return failure_.Malformed(position(), "the file cannot be read here");
-    return failure_.Malformed(position(), TruncatedText(what, n, end_));
-  }
-
-  std::FILE* file_;
-  std::size_t fileSize_;
-  std::size_t bufferStart_;  // file offset of buffer_[0]
-  Failure& failure_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-};
-
-// Records of a list kept in memory. Its structure was checked when it was
-// read, so it cannot fail; it still stops at its end.
-class MemoryRecordCursor {
- public:
-  MemoryRecordCursor(const std::vector<uint8_t>& bytes, std::size_t begin, std::size_t end)
-      : bytes_(bytes), pos_(begin), end_(end) {}
-
-  bool Next(KrdRecordView& record) {
-    if (end_ - pos_ < 4) return false;
-    record.length = GetU16(bytes_.data() + pos_);
-    record.kind = GetU16(bytes_.data() + pos_ + 2);
-    record.data = bytes_.data() + pos_;
-    record.offset = pos_;
-    pos_ += record.length;
-    return true;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  std::size_t pos_;
-  std::size_t end_;
 };
 
 struct StringHash {
@@ -129,12 +64,11 @@ struct StringHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// One group of the block list: its elements, end record included, as a
-// range of the kept block bytes.
+// One group of the block list: where its element list, end records
+// included, begins in the kept block bytes.
 struct BlockEntry {
   std::string name;
   std::size_t begin = 0;
-  std::size_t end = 0;
 };
 
 // The extent of a block's drawing in its own coordinates, found when a
@@ -165,7 +99,9 @@ std::string_view FieldView(const KrdRecordView& record, std::size_t at, std::siz
   return std::string_view(p, strnlen(p, size));
 }
 
-PlanePoint PointAt(const KrdRecordView& record) { return PlanePoint{record.F64(4), record.F64(12)}; }
+PlanePoint PointAt(const KrdRecordView& record) {
+  return PlanePoint{record.F64(kPointXOffset), record.F64(kPointYOffset)};
+}
 
 // A move or a straight line to a point.
 PathStep StraightStep(PathStepKind kind, PlanePoint to) {
@@ -193,17 +129,11 @@ class PreviewDrawer {
   PreviewReport& Run(const std::string& path);
 
  private:
-  bool ReadTables(std::FILE* file, std::size_t fileSize, std::size_t& tablesEnd);
-  bool ReadBlockList(FileRecordStream& stream);
-  bool KeepList(FileRecordStream& stream, bool elements, int depth);
-  bool KeepRecord(const KrdRecordView& record);
+  bool ReadBlockList(KrdWalker& walker);
+  bool FileFault(const KrdWalker& walker, const KrdFileSource& source);
 
-  template <typename Source>
-  bool DrawList(Source& source, const DrawContext& context);
-  template <typename Source>
-  bool SkipList(Source& source, bool elements, int depth);
-  template <typename Source>
-  bool DrawElement(Source& source, const KrdRecordView& header, const DrawContext& context);
+  bool DrawList(KrdWalker& walker, const DrawContext& context);
+  bool DrawElement(KrdWalker& walker, const KrdRecordView& header, const DrawContext& context);
   void DrawReference(std::string_view name, const PlacementTransform& placement, const AttributeFields& attributes,
                      const DrawContext& context);
 
@@ -227,8 +157,7 @@ class PreviewDrawer {
   const PreviewDrawOptions& options_;
   PreviewReport& report_;
   Failure failure_;
-  KrdFile tables_;
-  std::vector<StrokeStyle> lineTypeDashes_;  // per line type number - 1: only the dashes
+  DrawingTables tables_;
   std::vector<uint8_t> blockBytes_;
   std::vector<BlockEntry> blocks_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> blockIndex_;
@@ -241,77 +170,31 @@ class PreviewDrawer {
   PlanePoint current_;
 };
 
-bool PreviewDrawer::ReadTables(std::FILE* file, std::size_t fileSize, std::size_t& tablesEnd) {
-  std::vector<uint8_t> prefix(std::min(fileSize, kKrdMaxTablesSize));
-  if (std::fread(prefix.data(), 1, prefix.size(), file) != prefix.size()) {
-    return failure_.Malformed(0, "the file cannot be read");
-  }
-  KrdReadResult result = ParseKrdTables(std::move(prefix), tables_, tablesEnd);
-  if (!result.ok) return failure_.Malformed(result.offset, result.error);
-  tables_.bytes.clear();
-  tables_.bytes.shrink_to_fit();
-  for (const KrdLineType& lineType : tables_.lineTypes) {
-    StrokeStyle dashes;
-    int pairs = std::clamp<int>(lineType.pairs, 0, kMaxDashLengths / 2);
-    double total = 0.0;
-    for (int i = 0; i < 2 * pairs; ++i) {
-      dashes.dashes[i] = std::max(0, static_cast<int>(lineType.lengths[i])) / 100.0;
-      total += dashes.dashes[i];
-    }
-    dashes.dashCount = total > 0.0 ? 2 * pairs : 0;  // a pattern of nothing but zeros is solid
-    lineTypeDashes_.push_back(dashes);
-  }
-  return std::fseek(file, static_cast<long>(tablesEnd), SEEK_SET) == 0 ||
-         failure_.Malformed(tablesEnd, "the file cannot be read here");
+// A fault of the walk of the file, in the report.
+bool PreviewDrawer::FileFault(const KrdWalker& walker, const KrdFileSource& source) {
+  const KrdReadResult& fault = walker.result();
+  if (source.failed()) return failure_.Malformed(fault.offset, "the file cannot be read here");
+  return failure_.Malformed(fault.offset, fault.error);
 }
 
-bool PreviewDrawer::KeepRecord(const KrdRecordView& record) {
-  blockBytes_.insert(blockBytes_.end(), record.data, record.data + record.length);
-  return true;
-}
-
-// Copies one list of the block list into memory, checking its structure as
-// the KRD reader does: elements and references own a list, a group two.
-bool PreviewDrawer::KeepList(FileRecordStream& stream, bool elements, int depth) {
-  if (depth > kMaxListDepth) return failure_.Malformed(stream.position(), "lists nested too deeply");
+// Keeps the element list of every group in memory, so that references can
+// draw it; attribute definitions are not drawn.
+bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
   for (;;) {
     KrdRecordView record;
-    if (!stream.Next(record)) return false;
-    KeepRecord(record);
-    if (record.kind == kKindEnd) return true;
-    if (!elements) continue;
-    if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
-      if (!KeepList(stream, false, depth + 1)) return false;
-    } else if (record.kind == kKindGroupHeader) {
-      if (!KeepList(stream, false, depth + 1) || !KeepList(stream, true, depth + 1)) return false;
-    }
-  }
-}
-
-bool PreviewDrawer::ReadBlockList(FileRecordStream& stream) {
-  for (;;) {
-    KrdRecordView record;
-    if (!stream.Next(record)) return false;
+    if (!walker.Next(record)) return false;
     if (record.kind == kKindEnd) break;
     if (record.kind != kKindGroupHeader) {
       ++report_.unknownRecords;
       continue;
     }
     BlockEntry block;
-    block.name = std::string(FieldView(record, 30, kBlockNameSize));
-    std::size_t attributesStart = blockBytes_.size();
-    if (!KeepList(stream, false, 1)) return false;
-    blockBytes_.resize(attributesStart);  // attribute definitions are not drawn
+    block.name = std::string(FieldView(record, kGroupNameOffset, kBlockNameSize));
+    if (!walker.SkipList()) return false;
     block.begin = blockBytes_.size();
-    if (!KeepList(stream, true, 1)) return false;
-    block.end = blockBytes_.size();
+    if (!walker.SkipList(&blockBytes_)) return false;
     blockIndex_.try_emplace(block.name, blocks_.size());
     blocks_.push_back(std::move(block));
-  }
-  KrdRecordView second;
-  if (!stream.Next(second)) return false;
-  if (second.kind != kKindEnd) {
-    return failure_.Malformed(second.offset, "the block list is not closed by two end records");
   }
   blockBytes_.shrink_to_fit();
   blockActive_.assign(blocks_.size(), false);
@@ -322,15 +205,15 @@ bool PreviewDrawer::ReadBlockList(FileRecordStream& stream) {
 
 bool PreviewDrawer::LayerShown(int16_t layer, bool frozenOnly) const {
   if (layer < 1 || static_cast<std::size_t>(layer) > tables_.layers.size()) return true;
-  const KrdLayer& record = tables_.layers[layer - 1];
+  const KrdLayer& record = tables_.layers[static_cast<std::size_t>(layer - 1)];
   if (record.frozen != 0) return false;
   return frozenOnly || record.visible != 0;
 }
 
 StrokeStyle PreviewDrawer::StyleOf(uint32_t colour, int16_t lineType, double width) const {
   StrokeStyle style;
-  if (lineType >= 1 && static_cast<std::size_t>(lineType) <= lineTypeDashes_.size()) {
-    style = lineTypeDashes_[lineType - 1];
+  if (lineType >= 1 && static_cast<std::size_t>(lineType) <= tables_.lineTypeDashes.size()) {
+    style = tables_.lineTypeDashes[static_cast<std::size_t>(lineType - 1)];
   }
   style.colour = colour & 0xFFFFFF;
   style.width = width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm;
@@ -387,86 +270,80 @@ bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
   bounds.state = BlockBounds::kMeasuring;
   PlaneBox measured;
   bool regular = true;
-  enum class In { kList, kElement, kAttributes } in = In::kList;
-  double reach = 0.0;
-  PlanePoint last, centre, bulgeEnd;
-  std::size_t textBytes = 0;
-  MemoryRecordCursor cursor(blockBytes_, blocks_[index].begin, blocks_[index].end);
+  KrdMemorySource bytes(blockBytes_);
+  KrdWalker walker(bytes, blocks_[index].begin, KrdListKind::kGroupElements);
   KrdRecordView record;
-  while (regular && cursor.Next(record)) {
-    if (record.kind == kKindEnd) {
-      if (in == In::kList) break;
-      in = In::kList;
+  while (regular && walker.Next(record) && record.kind != kKindEnd) {
+    if (record.kind == kKindGroupReference) {
+      auto found = blockIndex_.find(FieldView(record, kReferenceBlockNameOffset, kBlockNameSize));
+      PlaneBox nested;
+      regular = found != blockIndex_.end() && BlockBox(found->second, depth + 1, nested);
+      if (regular && nested.left <= nested.right) {
+        PlaneBox mapped = nested.Mapped(TransformAt(record, kReferencePlacementOffset));
+        measured.Add(mapped.left, mapped.bottom);
+        measured.Add(mapped.right, mapped.top);
+      }
+      walker.SkipList();  // attribute values
       continue;
     }
-    if (in == In::kAttributes) continue;
-    if (in == In::kList) {
-      if (record.kind == kKindElementHeader) {
-        regular = IsKnownElementKind(record.I16(30));
-        double width = AttributesOf(record).lineWidth;
-        reach = 5.0 * (width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm);
-        in = In::kElement;
-      } else if (record.kind == kKindGroupReference) {
-        auto found = blockIndex_.find(FieldView(record, 94, kBlockNameSize));
-        PlaneBox nested;
-        regular = found != blockIndex_.end() && BlockBox(found->second, depth + 1, nested);
-        if (regular && nested.left <= nested.right) {
-          PlaneBox mapped = nested.Mapped(TransformAt(record, 158));
-          measured.Add(mapped.left, mapped.bottom);
-          measured.Add(mapped.right, mapped.top);
+    if (record.kind != kKindElementHeader) {
+      regular = record.kind == kKindAttribute;
+      continue;
+    }
+    regular = IsKnownElementKind(record.I16(kElementKindOffset));
+    double width = AttributesOf(record).lineWidth;
+    double reach = 5.0 * (width > 0.0 && std::isfinite(width) ? width : kHairlineWidthMm);
+    PlanePoint last, centre, bulgeEnd;
+    std::size_t textBytes = 0;
+    while (regular && walker.Next(record) && record.kind != kKindEnd) {
+      PlanePoint p = PointAt(record);
+      bool point = record.length == kPointRecordSize;
+      switch (record.kind) {
+        case kPointFirst:
+        case kPointNext:
+        case kPointArcEnd:
+        case kPointBulgeEnd:
+        case kPointSingle:
+          regular = point;
+          (record.kind == kPointBulgeEnd ? bulgeEnd : last) = p;
+          measured.Add(p.x, p.y, reach, reach);
+          break;
+        case kPointCentre:
+          regular = point;
+          centre = p;
+          break;
+        case kPointRadius: {
+          regular = point;
+          double r = std::hypot(p.x - centre.x, p.y - centre.y) + reach;
+          measured.Add(centre.x, centre.y, r, r);
+          break;
         }
-        in = In::kAttributes;
-      } else {
-        regular = record.kind == kKindAttribute;
+        case kKindBulge: {
+          // The arc lies inside its whole circle, whose centre and radius
+          // follow from the chord and the centre offset.
+          double k = record.F64(kBulgeCentreOffsetOffset), dx = bulgeEnd.x - last.x, dy = bulgeEnd.y - last.y;
+          PlanePoint c{(last.x + bulgeEnd.x) / 2 - k * dy, (last.y + bulgeEnd.y) / 2 + k * dx};
+          double r = std::hypot(last.x - c.x, last.y - c.y) + reach;
+          measured.Add(c.x, c.y, r, r);
+          last = bulgeEnd;
+          break;
+        }
+        case kKindText:
+          textBytes = FieldView(record, kTextOffset, record.length - kTextOffset).size();
+          break;
+        case kKindTextFormat: {
+          PlaneBox text = TextBox(textBytes).Mapped(
+              ComposeTransforms(GlyphScale(), TransformAt(record, kTextFormatPlacementOffset)));
+          measured.Add(text.left, text.bottom);
+          measured.Add(text.right, text.top);
+          break;
+        }
+        case kKindArcSense:
+          break;
+        default:
+          regular = false;
+          break;
       }
-      continue;
-    }
-    PlanePoint p = PointAt(record);
-    bool point = record.length == kPointRecordSize;
-    switch (record.kind) {
-      case kPointFirst:
-      case kPointNext:
-      case kPointArcEnd:
-      case kPointBulgeEnd:
-      case kPointSingle:
-        regular = point;
-        (record.kind == kPointBulgeEnd ? bulgeEnd : last) = p;
-        measured.Add(p.x, p.y, reach, reach);
-        break;
-      case kPointCentre:
-        regular = point;
-        centre = p;
-        break;
-      case kPointRadius: {
-        regular = point;
-        double r = std::hypot(p.x - centre.x, p.y - centre.y) + reach;
-        measured.Add(centre.x, centre.y, r, r);
-        break;
-      }
-      case kKindBulge: {
-        // The arc lies inside its whole circle, whose centre and radius
-        // follow from the chord and the centre offset.
-        double k = record.F64(12), dx = bulgeEnd.x - last.x, dy = bulgeEnd.y - last.y;
-        PlanePoint c{(last.x + bulgeEnd.x) / 2 - k * dy, (last.y + bulgeEnd.y) / 2 + k * dx};
-        double r = std::hypot(last.x - c.x, last.y - c.y) + reach;
-        measured.Add(c.x, c.y, r, r);
-        last = bulgeEnd;
-        break;
-      }
-      case kKindText:
-        textBytes = FieldView(record, 4, record.length - 4).size();
-        break;
-      case kKindTextFormat: {
-        PlaneBox text = TextBox(textBytes).Mapped(ComposeTransforms(GlyphScale(), TransformAt(record, 94)));
-        measured.Add(text.left, text.bottom);
-        measured.Add(text.right, text.top);
-        break;
-      }
-      case kKindArcSense:
-        break;
-      default:
-        regular = false;
-        break;
     }
   }
   if (!regular || !std::isfinite(measured.left + measured.right + measured.bottom + measured.top)) {
@@ -481,51 +358,33 @@ bool PreviewDrawer::BlockBox(std::size_t index, int depth, PlaneBox& box) {
   return true;
 }
 
-// Passes over one list without drawing it, nesting as KeepList does: in an
-// element list, elements and references own a list, a group two.
-template <typename Source>
-bool PreviewDrawer::SkipList(Source& source, bool elements, int depth) {
+// Draws the records of the list being read, up to its end record.
+bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
   for (;;) {
-    KrdRecordView record;
-    if (!source.Next(record)) return false;
-    if (record.kind == kKindEnd) return true;
-    if (!elements) continue;
-    bool nests = record.kind == kKindElementHeader || record.kind == kKindGroupReference ||
-                 record.kind == kKindGroupHeader;
-    if (nests && depth >= kMaxListDepth) {
-      return failure_.Malformed(record.offset + record.length, "lists nested too deeply");
+    if (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed)) {
+      report_.error = kPreviewStopped;
+      return false;
     }
-    if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
-      if (!SkipList(source, false, depth + 1)) return false;
-    } else if (record.kind == kKindGroupHeader) {
-      if (!SkipList(source, false, depth + 1) || !SkipList(source, true, depth + 1)) return false;
-    }
-  }
-}
-
-template <typename Source>
-bool PreviewDrawer::DrawList(Source& source, const DrawContext& context) {
-  for (;;) {
     KrdRecordView record;
-    if (!source.Next(record)) return false;
+    if (!walker.Next(record)) return false;
     switch (record.kind) {
       case kKindEnd:
         return true;
       case kKindElementHeader:
-        if (!DrawElement(source, record, context)) return false;
+        if (!DrawElement(walker, record, context)) return false;
         break;
       case kKindGroupReference: {
         // The view does not outlive the next record: take what is needed.
-        std::string name(FieldView(record, 94, kBlockNameSize));
-        PlacementTransform placement = TransformAt(record, 158);
+        std::string name(FieldView(record, kReferenceBlockNameOffset, kBlockNameSize));
+        PlacementTransform placement = TransformAt(record, kReferencePlacementOffset);
         AttributeFields attributes = AttributesOf(record);
-        if (!SkipList(source, false, 1)) return false;  // attribute values have no place to be drawn
+        if (!walker.SkipList()) return false;  // attribute values have no place to be drawn
         DrawReference(name, placement, attributes, context);
         break;
       }
-      case kKindGroupHeader:  // a group definition outside the block list
+      case kKindGroupHeader:  // a group definition outside the block list: its two lists
         ++report_.unknownRecords;
-        if (!SkipList(source, false, 1) || !SkipList(source, true, 1)) return false;
+        if (!walker.SkipList() || !walker.SkipList()) return false;
         break;
       case kKindAttribute:  // attribute definitions and values are not drawn
         break;
@@ -536,9 +395,8 @@ bool PreviewDrawer::DrawList(Source& source, const DrawContext& context) {
   }
 }
 
-template <typename Source>
-bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, const DrawContext& context) {
-  int16_t kind = header.I16(30);
+bool PreviewDrawer::DrawElement(KrdWalker& walker, const KrdRecordView& header, const DrawContext& context) {
+  int16_t kind = header.I16(kElementKindOffset);
   AttributeFields own = AttributesOf(header);
   bool inherits = context.throughReference;
   uint32_t colour = inherits && (own.attributeFlags & kOwnColourFlags) == 0 ? context.colour : own.colour1;
@@ -566,7 +424,7 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
 
   for (;;) {
     KrdRecordView record;
-    if (!source.Next(record)) return false;
+    if (!walker.Next(record)) return false;
     if (record.kind == kKindEnd) break;
     if (!draw) continue;
     bool point = record.length == kPointRecordSize;
@@ -601,7 +459,7 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
           ++report_.unknownRecords;
           break;
         }
-        AddBulgeArc(bulgeFrom, bulgeTo, record.F64(4), record.F64(12));
+        AddBulgeArc(bulgeFrom, bulgeTo, record.F64(kSenseOffset), record.F64(kBulgeCentreOffsetOffset));
         bulgePending = false;
         break;
       case kPointCentre:
@@ -625,14 +483,14 @@ bool PreviewDrawer::DrawElement(Source& source, const KrdRecordView& header, con
         haveSingle = true;
         break;
       case kKindArcSense:
-        sense = record.F64(4);
+        sense = record.F64(kSenseOffset);
         break;
       case kKindText:
-        text = Cp1252ToUtf8(FieldView(record, 4, record.length - 4));
+        text = Cp1252ToUtf8(FieldView(record, kTextOffset, record.length - kTextOffset));
         haveText = true;
         break;
       case kKindTextFormat:
-        textPlacement = TransformAt(record, 94);
+        textPlacement = TransformAt(record, kTextFormatPlacementOffset);
         havePlacement = record.length >= kTextFormatRecordSize;
         break;
       default:
@@ -735,8 +593,9 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
   inner.layer = layer;
   inner.depth = context.depth + 1;
   blockActive_[index] = true;
-  MemoryRecordCursor cursor(blockBytes_, blocks_[index].begin, blocks_[index].end);
-  DrawList(cursor, inner);
+  KrdMemorySource bytes(blockBytes_);
+  KrdWalker walker(bytes, blocks_[index].begin, KrdListKind::kGroupElements);
+  DrawList(walker, inner);
   blockActive_[index] = false;
 }
 
@@ -748,25 +607,28 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     report_.error = "cannot open " + path + ": " + (kind.empty() ? FileProblemText(path, errno) : kind);
     return report_;
   }
-  std::FILE* file = ::fdopen(handle, "rb");
-  if (file == nullptr) {
-    report_.error = "cannot open " + path + ": " + std::strerror(errno);
-    SystemFiles().Close(handle);
-    return report_;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  struct Closer {
+    FileHandle handle;
+    ~Closer() { SystemFiles().Close(handle); }
+  } closer{handle};
   struct stat st {};
-  if (::fstat(::fileno(file), &st) != 0) {
+  if (::fstat(handle, &st) != 0) {
     report_.error = "cannot read " + path + ": " + std::strerror(errno);
     return report_;
   }
-  std::size_t fileSize = static_cast<std::size_t>(st.st_size);
 
-  std::size_t tablesEnd = 0;
-  if (!ReadTables(file, fileSize, tablesEnd)) return report_;
+  KrdFileSource source(SystemFiles(), handle);
+  KrdWalker walker(source);
+  if (!walker.ReadHeaderAndTables(tables_)) {
+    if (source.failed()) failure_.Malformed(0, "the file cannot be read");
+    else failure_.Malformed(walker.result().offset, walker.result().error);
+    return report_;
+  }
   report_.title = Cp1252ToUtf8(tables_.header.title);
-  FileRecordStream stream(file, fileSize, tablesEnd, failure_);
-  if (!ReadBlockList(stream)) return report_;
+  if (!ReadBlockList(walker)) {
+    FileFault(walker, source);
+    return report_;
+  }
 
   double width = tables_.header.pageWidth;
   double height = tables_.header.pageHeight;
@@ -780,10 +642,8 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     return report_;
   }
   DrawContext top;
-  if (!DrawList(stream, top)) return report_;
-  if (stream.remaining() != 0) {
-    failure_.Malformed(stream.position(), std::to_string(stream.remaining()) +
-                                              " bytes after the end record of the element list");
+  if (!DrawList(walker, top)) {
+    if (report_.error != kPreviewStopped) FileFault(walker, source);
     return report_;
   }
   if (!canvas_.EndPage()) {

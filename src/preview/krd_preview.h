@@ -7,6 +7,7 @@
 // where reading stopped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,13 @@ struct PreviewDrawOptions {
   uint32_t background = 0xFFFFFF;    // the drawing area's colour
   double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
   uint64_t referenceBudget = kMaxReferencedElements;
+  // Set from outside (a signal): the drawing stops at the next element and
+  // fails with kPreviewStopped.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// The error of a drawing that was stopped from outside.
+inline constexpr char kPreviewStopped[] = "the picture was stopped";
 
 struct PreviewReport {
   bool ok = false;

@@ -415,7 +415,8 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 }
 
 // ParseDxfReal on a text that may be read (beyond its NUL) up to `readable`.
-[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable) {
+// A text whose value overflows a double sets overflow (and gives an infinity).
+[[gnu::always_inline]] inline double ParseRealIn(const char* text, const char* readable, bool& overflow) {
   const char* p = text;
   while (IsBlank(*p)) ++p;
   bool negative = false;
@@ -462,6 +463,7 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
     auto [end, error] = std::from_chars(start, p, magnitude, std::chars_format::general);
     (void)end;
     if (error == std::errc::result_out_of_range) {
+      overflow = positiveExponent;
       magnitude = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (error != std::errc()) {
       magnitude = 0.0;
@@ -472,16 +474,36 @@ inline bool ReadShortDecimal(const char* p, double& magnitude) {
 
 }  // namespace
 
-double ParseDxfReal(const char* text) { return ParseRealIn(text, text); }
+double ParseDxfReal(const char* text) {
+  bool overflow = false;
+  return ParseRealIn(text, text, overflow);
+}
 
 void ParseIntValue(ConversionState& cs) {
   int16_t value = 0;
   cs.intValue = ParseDxfInteger(cs.groupValue.data(), value) ? value : 0;
 }
 
+namespace {
+
+// A real too large for a double: the run stops as at a faulty line, naming
+// the number. Apart, so that the reading of every other real stays as lean
+// as it was.
+[[gnu::cold, gnu::noinline]] void StopAtOverflowingReal(ConversionState& cs) {
+  if (cs.conversionStatus == 0) {
+    cs.conversionStatus = kStatusMalformedGroup;
+    cs.statusDetail = "the number " + std::string(cs.groupValue.data()) + " is too large for a double";
+  }
+  cs.realValue = 0.0;
+}
+
+}  // namespace
+
 void ParseRealValue(ConversionState& cs) {
   // groupValue is a fixed buffer: its bytes after the NUL may be read.
-  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size());
+  bool overflow = false;
+  cs.realValue = ParseRealIn(cs.groupValue.data(), cs.groupValue.data() + cs.groupValue.size(), overflow);
+  if (overflow) [[unlikely]] StopAtOverflowingReal(cs);
 }
 
 }  // namespace dxfkrd

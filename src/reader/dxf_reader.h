@@ -100,8 +100,9 @@ void LookupKeyword(ConversionState& cs);
 void ParseIntValue(ConversionState& cs);
 
 // Reads a decimal real (sign, digits, point, exponent) from groupValue into
-// realValue; 0.0 when there is none. Beyond the range of a double the value
-// is an infinity (or 0.0 for a tiny one), as C's reading gives.
+// realValue; 0.0 when there is none, and 0.0 for a tiny one below the range
+// of a double. One too large for a double stops the run with status 6 (the
+// number named in statusDetail): no infinity ever reaches a file.
 void ParseRealValue(ConversionState& cs);
 
 // The number readers on plain text, for other callers.

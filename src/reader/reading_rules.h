@@ -1,7 +1,7 @@
 // The rules of a reading mode: what the section driver, the table and block
 // readers, the group tables and the entity converters do where drawings of
 // Release 13 and later differ from the classic ones. ConvertFile chooses
-// one table of rules for the whole run (conversion/reading_rules.h) and
+// one table of rules for the whole run (conversion/reading_modes.h) and
 // keeps a copy in the conversion state, so that the readers call through
 // it and never ask which mode is on.
 //

@@ -24,8 +24,10 @@ int ShowAboutBox(platform::WindowHandle owner) {
 
 bool CONVERTABOUTBOXMANAGE(platform::Dialog& dialog, const platform::DialogMessage& message, AboutBox& box) {
   if (message.kind == platform::MessageKind::kInitialise) {
-    CentreDialog(dialog);
     platform::SetDialogCaption(dialog, kProgramTitle);
+    // The box is as wide as its caption needs, then centred.
+    platform::FitDialogToCaption(dialog);
+    CentreDialog(dialog);
     box.previousFocus = platform::SetFocusToDialog(dialog);
     return true;
   }

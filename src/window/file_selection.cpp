@@ -14,11 +14,19 @@ namespace dxfkrd {
 namespace {
 
 constexpr char kFileSelectTemplate[] = "FILESELECT";
-constexpr std::size_t kShortNameLength = 8;
 constexpr int kOkResult = 1;
 constexpr int kCancelResult = 2;
 
 using platform::Dialog;
+
+// The longest start of a UTF-8 text that has at most maxBytes bytes and
+// ends before a character's first byte.
+std::string Utf8Prefix(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
 
 // Fills a list with entries, remembering the real name behind each shown
 // (8-bit) entry in list order.
@@ -77,6 +85,10 @@ void Initialise(Dialog& dialog, FileSelectDialog& state) {
   state.listMask = state.callerMask;
   platform::SetControlText(dialog, kCallerMaskButton, state.callerMask);
   platform::CheckRadioButton(dialog, kCallerMaskButton, kAllFilesButton, kCallerMaskButton);
+  platform::LimitEditText(dialog, kFileNameField, kTypedNameLength);
+  // Up, Down, Page Up, Page Down, Home and End in the name field walk the
+  // file list.
+  platform::ForwardListKeys(dialog, kFileNameField, kFileList);
   ShowDirectory(dialog, state, false);
   platform::SelectEditText(dialog, kFileNameField, 0, static_cast<int>(platform::kWholeText));
   state.previousFocus = platform::SetFocusTo(dialog, kFileNameField);
@@ -164,7 +176,11 @@ bool FILEGETNAMEMANAGE(Dialog& dialog, const platform::DialogMessage& message, F
     return false;
   }
   if (!Command(dialog, message, state)) return false;
-  if (state.result == 0) FocusNameField(dialog);
+  if (state.result != 0) return true;
+  // A list walked with the keys keeps the focus; the name field's text is
+  // selected, so that typing replaces it.
+  if (message.byKeyboard && platform::FocusedControl(dialog) != kFileNameField) return true;
+  FocusNameField(dialog);
   return true;
 }
 
@@ -172,15 +188,17 @@ std::string ApplyMaskExtension(const std::string& name, const std::string& mask)
   std::string extension = mask.empty() ? std::string() : mask.substr(1);
   std::size_t end = name.empty() || name[0] == '.' ? 0 : name.find('.', 1);
   if (end == std::string::npos) end = name.size();
-  if (end > kShortNameLength) end = kShortNameLength;
-  return name.substr(0, end) + extension;
+  std::size_t room = kTypedNameLength > extension.size() ? kTypedNameLength - extension.size() : 0;
+  return Utf8Prefix(name.substr(0, end), room) + extension;
 }
 
 std::string ChosenFileName(Dialog& dialog, FileSelectDialog& state) {
   bool unchanged = platform::ControlText(dialog, kFileNameField, platform::kWholeText) == state.shownFileName;
   if (!unchanged || !MatchesMask(state.fileName, state.listMask)) {
     std::string name = unchanged ? state.fileName
-                                 : Cp1252ToUtf8(platform::ControlText(dialog, kFileNameField, kTypedNameLength));
+                                 : Utf8Prefix(Cp1252ToUtf8(platform::ControlText(dialog, kFileNameField,
+                                                                                 platform::kWholeText)),
+                                              kTypedNameLength);
     // A plain name: separators do not lead into other directories.
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), '\\', '_');

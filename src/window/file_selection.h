@@ -44,9 +44,9 @@ inline constexpr int kInfoButton = 550;
 inline constexpr int kStandardButton = 551;
 inline constexpr int kCurrentButton = 552;
 
-// How many characters of a typed name count, and how many entries a list
-// shows.
-inline constexpr std::size_t kTypedNameLength = 14;
+// How many bytes of a typed name count (a file name of the system, in
+// UTF-8), and how many entries a list shows.
+inline constexpr std::size_t kTypedNameLength = 255;
 inline constexpr int kListRows = 12;
 
 // One opening of the dialog.
@@ -81,14 +81,14 @@ bool FILEGETNAMEMANAGE(platform::Dialog& dialog, const platform::DialogMessage& 
 
 // A typed name completed with the mask's extension (the mask without its
 // first character): the name ends at its first "." after the first
-// character, or at its end, and is cut to 8 characters when that end lies
-// further; then the extension is appended. verylongname.dxf with "*.DXF"
-// gives verylong.DXF.
+// character, or at its end; then the extension is appended, the name cut
+// (at a character's start) so that the whole keeps kTypedNameLength bytes.
+// verylongname.dxf with "*.DXF" gives verylongname.DXF.
 std::string ApplyMaskExtension(const std::string& name, const std::string& mask);
 
 // The name the user chose in the edit field: the name the dialog showed
-// there when it is unchanged, else the typed text (at most 14 characters,
-// separators made "_") completed with the list mask's extension unless the
+// there when it is unchanged, else the typed text (at most kTypedNameLength
+// bytes, separators made "_") completed with the list mask's extension unless the
 // mask is "*.*", and then the existing file whose name differs from it only
 // in case. The edit field then shows it.
 std::string ChosenFileName(platform::Dialog& dialog, FileSelectDialog& state);

@@ -109,6 +109,10 @@ void Paint(MainWindowState& shell, platform::Painter& painter, const platform::R
   platform::DrawLine(painter, s.x, s.y - 1, s.x + s.width + 1, s.y - 1);
   platform::FillRect(painter, s, platform::StockBrush::kLightGrey);
   platform::DrawText(painter, shell.statusTextX, shell.statusTextY, shell.statusText);
+  if (!shell.statusDetail.empty()) {
+    int h = platform::TextExtent(shell.window, kLayoutHeightSample).height;
+    platform::DrawText(painter, shell.statusTextX, shell.statusTextY + h, shell.statusDetail);
+  }
   PaintCounter(shell, painter);
 }
 
@@ -138,8 +142,21 @@ void RunCommand(MainWindowState& shell, int command) {
     default: break;
   }
   shell.commandRunning = false;
-  // A close asked for while the command ran is carried out now.
-  if (shell.closeRequested || command == kExitCommand) CloseMainWindow();
+  // A close asked for while the command ran (or a signal) is carried out
+  // now; else the keys that came during it are handled.
+  if (shell.closeRequested || command == kExitCommand || platform::TerminationSignal() != 0) {
+    platform::DropHeldInput();
+    CloseMainWindow();
+    return;
+  }
+  platform::ReleaseHeldInput();
+}
+
+// A termination signal: the dialogs that are open end, and the window
+// closes as at a close (after the command, when one runs).
+void OnTerminationSignal(int) {
+  platform::EndRunningDialogs();
+  CloseMainWindow();
 }
 
 }  // namespace
@@ -167,7 +184,22 @@ void ShowStatus(const std::string& ansiText) {
   MainWindowState* shell = Shell();
   if (shell == nullptr) return;
   shell->statusText = ansiText;
+  shell->statusDetail.clear();
   platform::RedrawNow(shell->window, StatusBandWithLine(*shell));
+}
+
+void ShowStatusDetail(const std::string& ansiText) {
+  MainWindowState* shell = Shell();
+  if (shell == nullptr) return;
+  shell->statusDetail = ansiText;
+  platform::RedrawNow(shell->window, StatusBandWithLine(*shell));
+}
+
+int StatusTextRoom() {
+  MainWindowState* shell = Shell();
+  if (shell == nullptr) return 0;
+  ComputeLayout(*shell);
+  return shell->progressTextX - shell->statusTextX - kStatusTextInset;
 }
 
 void UpdateProgress() {
@@ -245,8 +277,11 @@ bool AcquireInstanceLock(const std::string& lockPath) {
 int RunProgram(const StartOptions& options) {
   if (!AcquireInstanceLock(InstanceLockPath())) return 0;
   if (StartMainWindow(options) == nullptr) return 0;
+  platform::WatchTerminationSignals(&TheShell()->stopConversion, OnTerminationSignal);
   int code = platform::RunMessageLoop();
+  platform::WatchTerminationSignals(nullptr, nullptr);
   TheShell().reset();
+  if (int signal = platform::TerminationSignal(); signal != 0) platform::EndBySignal(signal);
   return code;
 }
 

@@ -58,10 +58,15 @@ struct StartOptions {
   std::string homeDirectory;  // for the start directory without a command line
 };
 
+// The user's answer to the question whether drawings of later releases are
+// converted with their rules; it holds for the program's run.
+enum class LaterRulesAnswer { kNotAsked, kYes, kNo };
+
 // The shell's state: one instance while the window lives.
 struct MainWindowState {
   platform::WindowHandle window = nullptr;
   std::string statusText;      // Windows ANSI
+  std::string statusDetail;    // a second line below it (what was read over)
   std::string startDirectory;  // with its trailing separator
   FileSelection sourceSelection;
   FileSelection targetSelection;
@@ -82,7 +87,9 @@ struct MainWindowState {
 
   bool commandRunning = false;
   bool closeRequested = false;      // the user closed the window during a command
-  std::atomic<bool> stopConversion{false};  // set by that close
+  std::atomic<bool> stopConversion{false};  // set by that close, Escape or a signal
+  bool stoppedByEscape = false;
+  LaterRulesAnswer laterRulesAnswer = LaterRulesAnswer::kNotAsked;
 };
 
 // The state of the window that runs, or nullptr.
@@ -105,6 +112,9 @@ platform::WindowHandle StartMainWindow(const StartOptions& options);
 
 // The whole program: the instance check (a second instance returns 0 at
 // once), StartMainWindow and the message loop; returns the loop's code.
+// SIGTERM, SIGINT and SIGHUP stop a running conversion (nothing of it is
+// left behind), close the window as a close does (the settings saved when
+// so chosen) and end the program as killed by the signal.
 int RunProgram(const StartOptions& options);
 
 // Takes the lock of the one instance for the program's lifetime; false
@@ -119,8 +129,15 @@ std::string InstanceLockPath();
 // The window procedure.
 void MAINWNDPROC(platform::WindowHandle window, const platform::WindowMessage& message);
 
-// Sets the status text and redraws the status band.
+// Sets the status text (and clears the line below it) and redraws the
+// status band.
 void ShowStatus(const std::string& ansiText);
+// Sets the line below the status text and redraws the status band.
+void ShowStatusDetail(const std::string& ansiText);
+
+// The width in pixels a status text may take without running into the
+// counter.
+int StatusTextRoom();
 
 // Redraws the counter from dxfLineCount and convertedFileCount.
 void UpdateProgress();

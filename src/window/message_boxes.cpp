@@ -67,9 +67,13 @@ bool ALERTBOXMANAGE(platform::Dialog& dialog, const platform::DialogMessage& mes
     if (box.button2 != kButtonNone) platform::SetControlText(dialog, kAlertButton2Id, ButtonCaption(box.button2));
     if (box.button3 != kButtonNone) platform::SetControlText(dialog, kAlertButton3Id, ButtonCaption(box.button3));
     platform::SetControlText(dialog, kAlertTextId, box.text);
-    // A position without a button leaves the box without a default.
+    // A position without a button leaves the box without a default. The
+    // box opens with the focus on its default button, so that Enter gives
+    // the default; Tab moves the focus, and Enter presses the button that
+    // has it.
     if (ButtonAtPosition(box.button1, box.button2, box.button3, box.defaultButton) != kButtonNone) {
       platform::SetDefaultButton(dialog, kAlertButton1Id + box.defaultButton - 1);
+      platform::SetFocusTo(dialog, kAlertButton1Id + box.defaultButton - 1);
     }
     return true;
   }

@@ -43,7 +43,7 @@ int Count(const std::string& text, const std::string& part) {
 // Elements of a KRD file, or -1 when it does not read back whole.
 int ElementsOf(const std::string& path) {
   KrdFile krd;
-  if (!ReadKrdFile(path, krd).ok) return -1;
+  if (!test::ReadKrd(path, krd).ok) return -1;
   return static_cast<int>(krd.elements.size());
 }
 
@@ -57,7 +57,10 @@ TEST(CliConvertDirTargets, NamesThatMapToOneTargetAreReported) {
     auto result = RunCli({"convert-dir", "--settings", Settings(dir), "--keep-going", "--jobs", jobs,
                           dir.File("src"), target});
     EXPECT_EQ(result.exitCode, 1) << jobs;
-    EXPECT_EQ(Count(result.err, "is already the target of another file"), 1) << result.err;
+    EXPECT_EQ(Count(result.err, target + "/A.krd is already the target of " + dir.File("src/A.DXF") + "; " +
+                                    dir.File("src/A.dxf") + " is not converted"),
+              1)
+        << result.err;
     // A.DXF comes first in name order and keeps its result.
     EXPECT_EQ(ElementsOf(target + "/A.krd"), 2) << jobs;
   }
@@ -75,7 +78,11 @@ TEST(CliConvertDirTargets, TargetNamesThatAreOneFileAreReported) {
     auto result = RunCli({"convert-dir", "--settings", Settings(dir), "--keep-going", "--recursive", "--jobs",
                           jobs, dir.File("src"), dir.File("out")});
     EXPECT_EQ(result.exitCode, 1) << jobs;
-    EXPECT_EQ(Count(result.err, "is already the target of another file"), 1) << result.err;
+    // Named by the file that came first, whichever worker that was.
+    EXPECT_EQ(Count(result.err, "plan.krd is already the target of " + dir.File("src/plan.dxf") + "; ") +
+                  Count(result.err, "plan.krd is already the target of " + dir.File("src/sub/plan.dxf") + "; "),
+              1)
+        << result.err;
     // Whichever worker came first, its result is there and whole.
     int elements = ElementsOf(dir.File("out/plan.krd"));
     EXPECT_TRUE(elements == 2 || elements == 0) << elements;

@@ -81,7 +81,9 @@ TEST(CliConvertDir, StopsAfterTheFirstFailureUnlessToldToGoOn) {
             "read over: 2 SHAPE\n"
             "Converting \"b.dxf\" to \"b.krd\"...\n"
             "Conversion complete. 2 files have been converted; 1 failed.\n");
-  EXPECT_EQ(stop.err.substr(0, sizeof kBadError - 1), kBadError) << stop.err;
+  // Each error block of a run of several files names its file.
+  EXPECT_EQ(stop.err.substr(0, stop.err.find('\n') + 1), "dxfkrd: " + source + "/b.dxf:\n");
+  EXPECT_EQ(stop.err.substr(stop.err.find('\n') + 1, sizeof kBadError - 1), kBadError) << stop.err;
   EXPECT_EQ(EntriesOf(target), (std::vector<std::string>{"A.krd", "b.krd"}));
   EXPECT_EQ(test::ReadFile(target + "/b.krd"), "old b");  // a failed file keeps the old target
 

@@ -99,8 +99,9 @@ TEST(CliConvert, SettingsFile) {
   for (const auto& [faulty, what] : faults) {
     auto result = RunCli({"convert", "--settings=" + dir.File(faulty), dir.File("a.dxf"), dir.File("b.krd")});
     EXPECT_EQ(result.exitCode, 2) << faulty;
-    EXPECT_EQ(result.err, "The file\n" + dir.File(faulty) + "\nis faulty.\ndxfkrd: " + what + "; 'dxfkrd settings --settings " +
-                              dir.File(faulty) + " reset' replaces it with the defaults\n")
+    EXPECT_EQ(result.err, "The file\n" + dir.File(faulty) + "\nis faulty.\ndxfkrd: " + what +
+                              "; to replace it with the defaults: dxfkrd settings --settings " + dir.File(faulty) +
+                              " reset\n")
         << faulty;
   }
   auto missing = RunCli({"convert", "--settings", dir.File("none.npz"), dir.File("a.dxf"), dir.File("b.krd")});

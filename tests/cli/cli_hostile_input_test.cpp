@@ -38,7 +38,7 @@ std::string Settings(const TempDir& dir) {
 
 bool ReadsBackWhole(const std::string& path) {
   KrdFile krd;
-  return ReadKrdFile(path, krd).ok;
+  return test::ReadKrd(path, krd).ok;
 }
 
 TEST(CliHostileInput, NamesAtTheLimitAndSymbolicLinks) {
@@ -181,6 +181,46 @@ TEST(CliHostileInput, TextsFromFilesCannotDriveTheTerminal) {
   EXPECT_EQ(itself.exitCode, 2);
   EXPECT_EQ(itself.err.find('\x1b'), std::string::npos) << itself.err;
   EXPECT_NE(itself.err.find("a" + shown + ".dxf into itself"), std::string::npos) << itself.err;
+}
+
+// Texts from outside that the commands repeat: names of missing files and
+// of settings files, the environment, arguments of usage errors, and names
+// holding a raw 0x9B (the 8-bit CSI). None reaches the terminal raw.
+TEST(CliHostileInput, EveryTextFromOutsideIsEscaped) {
+  TempDir dir;
+  const std::string evil = "\x1b[2J\x9b" "1m";
+  const std::string shown = "\\x1b[2J\\x9b" "1m";
+  test::WriteFile(dir.File("faulty" + evil + ".npz"), "short");
+  ::mkdir(dir.File("src").c_str(), 0755);
+  test::WriteFile(dir.File("src/b" + evil + ".dxf"), kGood);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string expected;  // in standard output or standard error
+  };
+  const std::vector<Case> cases = {
+      {{"info", dir.File("missing" + evil + ".krd")}, {}, "missing" + shown + ".krd"},
+      {{"convert", "--settings", dir.File("faulty" + evil + ".npz"), dir.File("src/b" + evil + ".dxf")},
+       {},
+       "\nis faulty.\n"},
+      {{"convert", "--settings", dir.File("faulty" + evil + ".npz"), dir.File("src/b" + evil + ".dxf")},
+       {},
+       "to replace it with the defaults: dxfkrd settings --settings '" + dir.File("faulty" + shown + ".npz") +
+           "' reset\n"},
+      {{"settings", "path"}, {"XDG_CONFIG_HOME=" + dir.File("config" + evil)}, "config" + shown + "/dxfkrd/"},
+      {{"settings", "show"}, {"XDG_CONFIG_HOME=" + dir.File("config" + evil)}, "config" + shown + "/dxfkrd/"},
+      {{"convert", "--fast" + evil, "a.dxf"}, {}, "unknown option '--fast" + shown + "'"},
+      {{"preview", "a.krd", "-o", "a.jpg" + evil}, {}, "format of a.jpg" + shown},
+      {{"convert-dir", "--settings", Settings(dir), dir.File("src"), dir.File("out")}, {}, "\"b" + shown + ".dxf\""},
+      {{"info", dir.File("out/b" + evil + ".krd")}, {}, "b" + shown + ".krd"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunCli(c.args, "", c.environment);
+    std::string both = result.out + result.err;
+    EXPECT_EQ(both.find('\x1b'), std::string::npos) << c.args[0] << ": " << both;
+    EXPECT_EQ(both.find('\x9b'), std::string::npos) << c.args[0] << ": " << both;
+    EXPECT_NE(both.find(c.expected), std::string::npos) << c.args[0] << ": " << both;
+  }
 }
 
 TEST(CliHostileInput, AFailedWriteToStandardOutputIsAnError) {

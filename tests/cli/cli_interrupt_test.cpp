@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -52,27 +53,34 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // The program started with its standard output on outFd (-1: a file) and
-// its standard error in a file.
+// its standard error in a file, both in the directory logs; environment
+// entries "NAME=VALUE" are added to the test's own.
 struct Child {
   pid_t pid = -1;
   std::string errPath;
 };
 
-Child Start(const std::vector<std::string>& args, const TempDir& dir, int outFd = -1) {
+Child Start(const std::vector<std::string>& args, const TempDir& logs, int outFd = -1,
+            const std::vector<std::string>& environment = {}) {
   std::vector<std::string> argvStrings = {DXFKRD_CLI_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envStrings = environment;
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   Child child;
-  child.errPath = dir.File("stderr");
+  child.errPath = logs.File("stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, logs.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
   posix_spawn_file_actions_addopen(&actions, 2, child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // The child starts with the signals at their defaults, whatever the test
@@ -86,7 +94,7 @@ Child Start(const std::vector<std::string>& args, const TempDir& dir, int outFd 
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) child.pid = -1;
+  if (posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return child;
@@ -99,18 +107,20 @@ int Wait(const Child& child) {
   return status;
 }
 
-// Waits until a temporary file shows in directory: a conversion is then
-// in the middle of its run.
-bool WaitForTemporaryFile(const std::string& directory) {
+// Waits until an entry named prefix...ending shows in directory: a
+// conversion or a picture is then in the middle of its run.
+bool WaitForEntry(const std::string& directory, const std::string& prefix, const std::string& ending) {
   auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
     for (const std::string& name : test::DirectoryEntries(directory)) {
-      if (EndsWith(name, kTemporarySuffix)) return true;
+      if (name.rfind(prefix, 0) == 0 && EndsWith(name, ending)) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }
+
+bool WaitForTemporaryFile(const std::string& directory) { return WaitForEntry(directory, "", kTemporarySuffix); }
 
 // Every KRD file in directory reads back whole, and no temporary file is left.
 void ExpectOnlyWholeResults(const std::string& directory, const std::vector<std::string>& allowed) {
@@ -121,7 +131,7 @@ void ExpectOnlyWholeResults(const std::string& directory, const std::vector<std:
     EXPECT_TRUE(known) << name;
     if (EndsWith(name, ".krd") && test::ReadFile(directory + "/" + name) != "old") {
       KrdFile krd;
-      EXPECT_TRUE(ReadKrdFile(directory + "/" + name, krd).ok) << name;
+      EXPECT_TRUE(test::ReadKrd(directory + "/" + name, krd).ok) << name;
     }
   }
 }
@@ -132,20 +142,86 @@ std::string SettingsFile(const TempDir& dir) {
   return path;
 }
 
-TEST(CliInterrupt, SignalsStopTheRunAndRemoveWhatItMade) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    TempDir dir;
-    std::string settings = SettingsFile(dir);
-    test::WriteFile(dir.File("plan.dxf"), kLongRun);
-    test::WriteFile(dir.File("plan.krd"), "old");
-    Child child = Start({"convert", "--settings", settings, dir.File("plan.dxf")}, dir);
-    ASSERT_TRUE(WaitForTemporaryFile(dir.path())) << signal;
-    ::kill(child.pid, signal);
-    int status = Wait(child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plan.dxf", "plan.krd", "settings.npz", "stderr", "stdout"}))
-        << signal;
-    EXPECT_EQ(test::ReadFile(dir.File("plan.krd")), "old") << signal;
+// A drawing whose KRD file is small and whose picture takes long: blocks
+// that each refer twice to the next, 40 deep, drawn up to the reference
+// budget of twenty million elements.
+std::string SlowPictureDrawing() {
+  std::vector<test::Group> groups = {{0, "SECTION"}, {2, "BLOCKS"}};
+  for (int i = 0; i < 40; ++i) {
+    std::string next = "L" + std::to_string(i + 1);
+    std::vector<test::Group> block = {{0, "BLOCK"}, {2, "L" + std::to_string(i)}, {10, "0"}, {20, "0"},
+                                      {0, "INSERT"}, {8, "0"}, {2, next}, {10, "0"}, {20, "0"},
+                                      {0, "INSERT"}, {8, "0"}, {2, next}, {10, "1"}, {20, "0"}, {0, "ENDBLK"}};
+    groups.insert(groups.end(), block.begin(), block.end());
+  }
+  std::vector<test::Group> rest = {{0, "BLOCK"}, {2, "L40"}, {10, "0"}, {20, "0"}, {0, "LINE"}, {8, "0"},
+                                   {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {0, "ENDBLK"}, {0, "ENDSEC"},
+                                   {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"}, {2, "L0"},
+                                   {10, "0"}, {20, "0"}, {0, "ENDSEC"}, {0, "EOF"}};
+  groups.insert(groups.end(), rest.begin(), rest.end());
+  return test::DxfText(groups);
+}
+
+// Every command that makes a temporary file or directory, stopped by each
+// signal in the middle of its run: it ends as killed by the signal (the
+// shell's 128 + N), its target directory holds what it held before (an old
+// target byte for byte) and $TMPDIR nothing of the run.
+TEST(CliInterrupt, EveryCommandStoppedBySignalLeavesNothingBehind) {
+  TempDir inputs;
+  std::string settings = SettingsFile(inputs);
+  test::WriteFile(inputs.File("long.dxf"), kLongRun);
+  test::WriteFile(inputs.File("slow.dxf"), SlowPictureDrawing());
+  ASSERT_EQ(RunCli({"convert", "--settings", settings, inputs.File("slow.dxf"), inputs.File("slow.krd")}).exitCode, 0);
+  ::mkdir(inputs.File("src").c_str(), 0755);
+  for (const char* name : {"a", "b"}) test::WriteFile(inputs.File(std::string("src/") + name + ".dxf"), kLongRun);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the target directory
+    const char* old;                // a file of the target directory there before the run
+    std::vector<std::string> after; // what the target directory holds afterwards
+    const char* running;            // the start of a temporary name that shows while the run is under way
+    bool inTmpdir;                  // ... in $TMPDIR (a directory) instead of the target directory
+  };
+  const std::string slowKrd = inputs.File("slow.krd");
+  const Case cases[] = {
+      {"convert FILE", {"convert", inputs.File("long.dxf"), "@/plan.krd"}, "plan.krd", {"plan.krd"}, "plan.krd.",
+       false},
+      {"convert -", {"convert", inputs.File("long.dxf"), "-"}, nullptr, {}, "dxfkrd.", true},
+      {"convert --preview", {"convert", "--preview", "@/plan.png", inputs.File("slow.dxf"), "@/plan.krd"}, "plan.png",
+       {"plan.krd", "plan.png"}, "plan.png.", false},
+      {"preview PDF", {"preview", slowKrd, "-o", "@/plan.pdf"}, "plan.pdf", {"plan.pdf"}, "plan.pdf.", false},
+      {"preview SVG", {"preview", slowKrd, "-o", "@/plan.svg"}, "plan.svg", {"plan.svg"}, "plan.svg.", false},
+      {"preview PNG", {"preview", slowKrd, "-o", "@/plan.png"}, "plan.png", {"plan.png"}, "plan.png.", false},
+      {"convert-dir", {"convert-dir", "--jobs", "2", inputs.File("src"), "@"}, "a.krd", {"a.krd"}, "", false},
+  };
+  for (const Case& c : cases) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      std::string label = std::string(c.name) + " / " + strsignal(signal);
+      TempDir target, tmpdir, logs;
+      if (c.old != nullptr) test::WriteFile(target.File(c.old), "old");
+      std::vector<std::string> args = {c.args[0], "--settings", settings};
+      for (std::size_t i = 1; i < c.args.size(); ++i) {
+        std::string arg = c.args[i];
+        if (arg[0] == '@') arg = target.path() + arg.substr(1);
+        args.push_back(arg);
+      }
+      Child child = Start(args, logs, -1, {"TMPDIR=" + tmpdir.path()});
+      ASSERT_GT(child.pid, 0) << label;
+      ASSERT_TRUE(c.inTmpdir ? WaitForEntry(tmpdir.path(), c.running, "")
+                             : WaitForEntry(target.path(), c.running, kTemporarySuffix))
+          << label;
+      ::kill(child.pid, signal);
+      int status = Wait(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << label << ": wait status " << status << "\n"
+                                                                      << test::ReadFile(child.errPath);
+      EXPECT_EQ(target.Entries(), c.after) << label;
+      EXPECT_EQ(tmpdir.Entries(), std::vector<std::string>{}) << label;
+      if (c.old != nullptr) {
+        EXPECT_EQ(test::ReadFile(target.File(c.old)), "old") << label;
+      }
+      EXPECT_EQ(test::ReadFile(child.errPath), "") << label;
+    }
   }
 }
 

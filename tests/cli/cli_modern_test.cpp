@@ -26,6 +26,16 @@ TEST(CliModern, ConvertsADrawingOfRelease2000) {
   EXPECT_EQ(without.exitCode, 1);
   EXPECT_NE(without.err.find("Error status: 1005\n"), std::string::npos) << without.err;
 
+  // The refusal names the release and the option that converts it, once;
+  // a refusal of a drawing of an earlier release does not.
+  const std::string hint = "dxfkrd: the drawing is of DXF release AC1015 (Release 13 or later); --modern converts it\n";
+  EXPECT_NE(without.err.find(hint), std::string::npos) << without.err;
+  EXPECT_EQ(without.err.find("--modern"), without.err.rfind("--modern"));
+  test::WriteFile(dir.File("old.dxf"), "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nSECTION\n");
+  auto old = RunCli({"convert", dir.File("old.dxf")});
+  EXPECT_EQ(old.exitCode, 1);
+  EXPECT_EQ(old.err.find("--modern"), std::string::npos) << old.err;
+
   auto result = RunCli({"convert", "--modern", dir.File("plan.dxf")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");

@@ -2,6 +2,7 @@
 // --preview`, their exit codes, usage errors and messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -71,6 +72,9 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
   std::string krd = test::ReadFile(dir.File("a.krd"));
   test::WriteFile(dir.File("cut.krd"), krd.substr(0, krd.size() - 3));
   ASSERT_EQ(::mkfifo(dir.File("pipe.krd").c_str(), 0600), 0);  // no writer: opening it must not wait
+  // A picture never replaces a FIFO, also not at the end of a link.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe.png", dir.File("link.png").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -98,6 +102,12 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
       {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot open " + dir.path() + ": Is a directory"},
       {{"preview", dir.File("pipe.krd"), "-o", dir.File("c.png")}, 1,
        "dxfkrd: cannot open " + dir.File("pipe.krd") + ": Is a FIFO, not a regular file"},
+      {{"preview", dir.File("a.krd"), "-o", dir.File("pipe.png")}, 1,
+       "dxfkrd: cannot write " + dir.File("pipe.png") + ": Is a FIFO, not a regular file"},
+      {{"preview", dir.File("a.krd"), "-o", dir.File("link.png")}, 1,
+       "dxfkrd: cannot write " + dir.File("link.png") + ": Is a FIFO, not a regular file"},
+      {{"convert", dir.File("a.dxf"), "--preview", dir.File("link.png")}, 1,
+       "dxfkrd: cannot write " + dir.File("link.png") + ": Is a FIFO, not a regular file"},
       {{"convert", dir.File("a.dxf"), "-", "--preview", dir.File("c.png")}, 2,
        "dxfkrd: --preview draws a KRD file: name a TARGET other than standard output"},
   };
@@ -106,7 +116,10 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.err;
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
   }
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.dxf", "a.krd", "cut.krd", "pipe.krd"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.dxf", "a.krd", "cut.krd", "link.png", "pipe.krd", "pipe.png"}));
+  struct stat st;
+  EXPECT_TRUE(::lstat(dir.File("pipe.png").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(::lstat(dir.File("link.png").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
   auto help = RunCli({"preview", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: dxfkrd preview [OPTIONS] FILE.krd -o OUT.pdf|OUT.svg|OUT.png\n", 0), 0u);

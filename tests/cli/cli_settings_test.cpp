@@ -149,6 +149,43 @@ TEST(CliSettings, RefusedValuesGiveTheDialogsMessageAndSaveNothing) {
   }
 }
 
+// Values the dialog takes but conversions do not use as they read: kept as
+// given, and said so by `set` and marked by `show`.
+TEST(CliSettings, AcceptedValuesThatConversionsReinterpretAreNamed) {
+  test::TempDir dir;
+  const std::string file = dir.File("s.npz");
+  struct Case {
+    std::vector<std::string> set;
+    std::string warnings;      // standard error of set
+    std::string shownUnitMm;   // the unit-mm line's value in show
+  };
+  const Case cases[] = {
+      {{"unit=other", "unit-mm=-5"}, "dxfkrd: warning: unit-mm -5,0 is not positive; conversions use 1 mm per unit\n",
+       "-5,0 (used as 1 mm)"},
+      {{"unit-mm=0"}, "dxfkrd: warning: unit-mm 0,0 is not positive; conversions use 1 mm per unit\n",
+       "0,0 (used as 1 mm)"},
+      {{"width-calibration=0"}, "dxfkrd: warning: width-calibration 0,0 is zero; texts are converted without width\n",
+       "0,0 (used as 1 mm)"},
+      {{"width-calibration=-1.5", "unit-mm=2.5"},
+       "dxfkrd: warning: width-calibration -1,5 is negative; texts are converted mirrored\n", "2,5"},
+      {{"width-calibration=1.2"}, "", "2,5"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"set"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    auto set = Settings(file, args);
+    EXPECT_EQ(set.exitCode, 0) << c.set[0] << set.err;
+    EXPECT_EQ(set.err, c.warnings) << c.set[0];
+    std::string shown = Settings(file, {"show"}).out;
+    std::size_t at = shown.find("\nunit-mm ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    std::string value = shown.substr(at + 9, shown.find("millimetres", at) - at - 9);
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of(' ') + 1);
+    EXPECT_EQ(value, c.shownUnitMm) << c.set[0];
+  }
+}
+
 TEST(CliSettings, ShowAndReset) {
   TempDir dir;
   std::string file = dir.File("s.npz");
@@ -190,7 +227,8 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
       EXPECT_EQ(result.exitCode, 2) << args[0];
       EXPECT_EQ(result.err.substr(0, result.err.find('\n', file.size() + 10) + 1), "The file\n" + file + "\nis faulty.\n")
           << args[0];
-      EXPECT_NE(result.err.find("'dxfkrd settings --settings " + file + " reset' replaces it"), std::string::npos)
+      EXPECT_NE(result.err.find("; to replace it with the defaults: dxfkrd settings --settings " + file + " reset\n"),
+                std::string::npos)
           << result.err;
       EXPECT_EQ(test::ReadFile(file), bytes);
     }
@@ -210,7 +248,9 @@ TEST(CliSettings, FaultyAndUnwritableFilesLoseNothing) {
     if (std::string(action) == "set") args.push_back("font=X");
     auto result = Settings(unwritable, args);
     EXPECT_EQ(result.exitCode, 1) << action;
-    EXPECT_EQ(result.err, "The file\n" + unwritable + "\ncannot be created.\n") << action;
+    // The system's reason follows the message.
+    EXPECT_EQ(result.err, "The file\n" + unwritable + "\ncannot be created.\ndxfkrd: " + unwritable + ": Not a directory\n")
+        << action;
   }
   EXPECT_EQ(test::ReadFile(dir.File("plain")), "x");
 }

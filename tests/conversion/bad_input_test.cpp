@@ -326,5 +326,35 @@ TEST(BadInput, TablesBeyondTheirLimits) {
   for (const KrdLineType& lineType : outcome.krd.lineTypes) EXPECT_LE(lineType.name.size(), 31u);
 }
 
+// Numbers beyond a double: one whose text overflows, and finite ones that
+// the unit scaling takes beyond (no infinity may reach the file). Both stop
+// the run with the status of a faulty line and write nothing; a number too
+// small for a double is zero.
+TEST(BadInput, NumbersBeyondTheRangeOfADouble) {
+  ConversionSettings inches = DefaultSettings();
+  inches.dxfUnit = kUnitInch;
+  struct Case {
+    const char* label;
+    std::vector<Group> entity;
+    ConversionSettings settings;
+    uint16_t status;
+  };
+  const Case cases[] = {
+      {"overflowing text", {{0, "LINE"}, {8, "0"}, {10, "1e400"}, {20, "0"}, {11, "1"}, {21, "1"}}, DefaultSettings(),
+       6},
+      {"negative overflow", {{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "-2.5E+999"}}, DefaultSettings(), 6},
+      {"scaled beyond", {{0, "LINE"}, {8, "0"}, {10, "1e308"}, {20, "0"}, {11, "1"}, {21, "1"}}, inches, 6},
+      {"radius scaled beyond", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1e308"}}, inches, 6},
+      {"too small is zero", {{0, "LINE"}, {8, "0"}, {10, "1e-400"}, {20, "0"}, {11, "1"}, {21, "1"}}, DefaultSettings(),
+       0},
+  };
+  for (const Case& c : cases) {
+    ConversionOutcome outcome = ConvertDxf(test::DrawingWithEntities(c.entity), c.settings);
+    EXPECT_EQ(outcome.status, c.status) << c.label;
+    EXPECT_EQ(outcome.bytes.empty(), c.status != 0) << c.label;
+    ExpectOnlyItsFiles(outcome, c.label);
+  }
+}
+
 }  // namespace
 }  // namespace dxfkrd

@@ -203,14 +203,23 @@ TEST(ConvertPolyline, PolylinesThatWriteNothing) {
   const std::vector<Group> after = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "after"}};
   const std::vector<std::vector<Group>> headers = {
       {{70, "8"}}, {{70, "16"}, {72, "1001"}}, {{70, "16"}, {72, "0"}}, {{70, "16"}, {72, "-3"}},
-      {{70, "64"}, {71, "4"}, {72, "1"}}};
+      {{70, "64"}, {71, "4"}, {72, "1"}}, {{70, "64"}, {71, "3205"}, {72, "3732"}}};
   for (const auto& header : headers) {
+    // A polyface mesh whose counts fit a polygon mesh goes the mesh's way,
+    // which gives nothing without vertices; every other one is read over.
+    const bool readOver = !(header[0].second == "64" && header[1].second == "4");
     std::vector<Group> entities = Polyline(header, header[0].second == "64" ? std::vector<V>{} : square);
     entities.insert(entities.end(), after.begin(), after.end());
     ConversionOutcome out = Convert(entities);
     ASSERT_EQ(out.status, 0);
     ASSERT_EQ(out.krd.elements.size(), 1u);
     EXPECT_EQ(out.krd.elements[0].record.I16(30), 35);
+    // What gives nothing is named on the read-over line, in either mode.
+    ASSERT_EQ(out.readOver.kinds, readOver ? 1u : 0u) << header[0].second;
+    if (readOver) {
+      EXPECT_STREQ(out.readOver.entries[0].name.data(), "POLYLINE");
+      EXPECT_EQ(out.readOver.entries[0].count, 1) << header[0].second;
+    }
   }
   // No vertices at all.
   std::vector<Group> empty = Polyline({}, {});

@@ -55,7 +55,7 @@ focus_window() {
 # status, showing its output from $work/gui.log.
 finish_program() {
   local rc=0
-  timeout 20 tail --pid="$gui_pid" -f /dev/null || fail "the program did not end"
+  timeout 20 tail -s 0.05 --pid="$gui_pid" -f /dev/null || fail "the program did not end"
   wait "$gui_pid" || rc=$?
   gui_pid=
   [ "$rc" -eq 0 ] || { cat "$work/gui.log"; fail "dxfkrd-gui ended with $rc"; }

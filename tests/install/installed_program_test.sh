@@ -5,7 +5,8 @@
 #   tree        the files land where they belong; the installed dxfkrd runs
 #               (--version, convert of a drawing, settings beside it)
 #   manual      every manual page reads without a warning (groff -ww, man -l)
-#   completion  bash offers the commands and options; zsh reads its script
+#   completion  bash offers the commands, options, values of settings keys and
+#               files of the right kinds; zsh reads its script
 set -euo pipefail
 build=$1 prefix=$2 data=$3 with_gui=$4 part=$5
 
@@ -34,6 +35,25 @@ tree)
   [[ $version == "dxfkrd "[0-9]*.[0-9]*$'\n'"writes KRD drawing files \"Corvanteworks NPX 3.00\""* ]] ||
     fail "unexpected --version: $version"
   [ "$("$program" -V)" = "$version" ] || fail "-V differs from --version"
+  if [ "$with_gui" = 1 ]; then
+    gui=$root/bin/dxfkrd-gui
+    # The version of the command line's first line.
+    first=${version%%$'\n'*}
+    [ "$("$gui" --version)" = "dxfkrd-gui ${first#dxfkrd }" ] || fail "unexpected dxfkrd-gui --version: $("$gui" --version)"
+    [ "$("$gui" -V)" = "dxfkrd-gui ${first#dxfkrd }" ] || fail "dxfkrd-gui -V differs from --version"
+    # A usage error names the argument it cannot take.
+    for args in "--fast" "a b" "--settings"; do
+      status=0
+      message=$("$gui" $args 2>&1 >/dev/null) || status=$?
+      [ "$status" = 2 ] || fail "dxfkrd-gui $args: exit $status"
+      case $args in
+        --fast) expected="dxfkrd-gui: unknown option '--fast'" ;;
+        "a b") expected="dxfkrd-gui: too many operands ('b')" ;;
+        --settings) expected="dxfkrd-gui: option '--settings' needs a value" ;;
+      esac
+      [ "${message%%$'\n'*}" = "$expected" ] || fail "dxfkrd-gui $args: $message"
+    done
+  fi
 
   work=$(mktemp -d -p "$destdir")
   cp "$data/ezdxf_ASCII_R12.dxf" "$work/plan.dxf"
@@ -74,7 +94,8 @@ completion)
     complete -p dxfkrd
     offer() {
       COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-      COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+      # The line as typed: no blanks around an "=" that bash made a word.
+      COMP_LINE="${COMP_WORDS[*]}"; COMP_LINE=${COMP_LINE// = /=}; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
       _dxfkrd dxfkrd "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
       echo "$*: ${COMPREPLY[*]}"
     }
@@ -88,6 +109,12 @@ completion)
     offer dxfkrd convert --settings ""
     offer dxfkrd preview ""
     offer dxfkrd preview --
+    offer dxfkrd convert ""
+    offer dxfkrd convert plan.dxf ""
+    # bash breaks "unit=" into three words at the "=".
+    offer dxfkrd settings set unit = ""
+    offer dxfkrd settings set format=1 drawing-area = w
+    offer dxfkrd settings --settings s.npz set orientation = L
   ' bash "$script")
   expect() { grep -qxF -- "$1" <<<"$offered" || fail "expected '$1' in: $offered"; }
   expect "complete -F _dxfkrd dxfkrd"
@@ -97,12 +124,20 @@ completion)
   expect "dxfkrd settings : show reset set path"
   expect "dxfkrd settings set orig: origin="
   expect "dxfkrd preview --: --output --dpi --width --settings --help"
+  # The values of a key after "KEY=".
+  expect "dxfkrd settings set unit = : mm inch other"
+  expect "dxfkrd settings set format=1 drawing-area = w: white"
+  expect "dxfkrd settings --settings s.npz set orientation = L: Landscape"
   # File kinds: KRD files for dump, directories for convert-dir, any file
   # for --settings (each list sorted for the comparison).
   sorted() { grep -F -- "$1:" <<<"$offered" | cut -d: -f2 | tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' '; }
   [ "$(sorted "dxfkrd dump ")" = "plan.krd sub " ] || fail "dump offers: $(sorted "dxfkrd dump ")"
   [ "$(sorted "dxfkrd preview ")" = "plan.krd sub " ] || fail "preview offers: $(sorted "dxfkrd preview ")"
   [ "$(sorted "dxfkrd convert-dir ")" = "sub " ] || fail "convert-dir offers: $(sorted "dxfkrd convert-dir ")"
+  # A convert source is a DXF file; the target may be a KRD file.
+  [ "$(sorted "dxfkrd convert ")" = "OLD.DXF plan.dxf sub " ] || fail "convert offers: $(sorted "dxfkrd convert ")"
+  [ "$(sorted "dxfkrd convert plan.dxf ")" = "OLD.DXF plan.dxf plan.krd sub " ] ||
+    fail "convert plan.dxf offers: $(sorted "dxfkrd convert plan.dxf ")"
   [ "$(sorted "dxfkrd convert --settings ")" = "OLD.DXF notes.txt plan.dxf plan.krd sub " ] ||
     fail "--settings offers: $(sorted "dxfkrd convert --settings ")"
   zsh -n "$root"/share/zsh/*/_dxfkrd || fail "the zsh completion does not parse"

@@ -80,17 +80,17 @@ TEST(KrdReader, ReadsEveryList) {
   EXPECT_EQ(file.layers[0].name, "0");
   ASSERT_EQ(file.blocks.size(), 1u);
   const KrdNode& group = file.blocks[0];
-  EXPECT_EQ(group.record.Text(30, 64), "DOOR");
+  EXPECT_EQ(group.record.Text(kGroupNameOffset, kBlockNameSize), "DOOR");
   ASSERT_EQ(group.lists.size(), 2u);
   ASSERT_EQ(group.lists[0].size(), 1u);
-  EXPECT_EQ(group.lists[0][0].record.Text(36, 10), "D1");
+  EXPECT_EQ(group.lists[0][0].record.Text(kAttributeTextOffset, 10), "D1");
   ASSERT_EQ(group.lists[1].size(), 1u);
   ASSERT_EQ(group.lists[1][0].lists.at(0).size(), 2u);
   EXPECT_EQ(PointOf(group.lists[1][0].lists[0][1].record).x, 5.0);
   ASSERT_EQ(file.elements.size(), 3u);
-  EXPECT_EQ(file.elements[0].record.I16(30), kElementCircle);
+  EXPECT_EQ(file.elements[0].record.I16(kElementKindOffset), kElementCircle);
   EXPECT_EQ(file.elements[1].record.kind, kKindGroupReference);
-  EXPECT_EQ(TransformAt(file.elements[1].record, 158).tx, 7.0);
+  EXPECT_EQ(TransformAt(file.elements[1].record, kReferencePlacementOffset).tx, 7.0);
   EXPECT_EQ(file.elements[1].lists.at(0).size(), 1u);
   EXPECT_EQ(file.elements[2].record.kind, kKindAttribute);
 
@@ -108,6 +108,65 @@ TEST(KrdReader, ReadsEveryList) {
       << summary;
 }
 
+// The walk hands out every record, end records included, with the lists
+// it opens and closes; a group's element list copied while skipped is
+// walked again from memory alike.
+TEST(KrdWalker, HandsOutTheRecordsWithTheirLists) {
+  std::vector<uint8_t> bytes = SampleFile();
+  KrdMemorySource source(bytes);
+  KrdWalker walker(source);
+  KrdVisitor nothing;
+  ASSERT_TRUE(walker.ReadHeaderAndTables(nothing));
+  ASSERT_EQ(walker.list(), KrdListKind::kBlocks);
+  struct Step {
+    uint16_t kind;
+    std::size_t depth;  // after the record
+  };
+  const Step blocks[] = {{kKindGroupHeader, 3}, {kKindAttribute, 3}, {kKindEnd, 2}, {kKindElementHeader, 3},
+                         {kPointFirst, 3},      {kPointNext, 3},     {kKindEnd, 2}, {kKindEnd, 1},
+                         {kKindEnd, 1}};
+  const Step elements[] = {{kKindElementHeader, 2}, {kPointCentre, 2},   {kPointRadius, 2}, {kKindEnd, 1},
+                           {kKindGroupReference, 2}, {kKindAttribute, 2}, {kKindEnd, 1},     {kKindAttribute, 1},
+                           {kKindEnd, 0}};
+  KrdRecordView record;
+  for (const Step& step : blocks) {
+    ASSERT_TRUE(walker.Next(record)) << walker.result().error;
+    EXPECT_EQ(record.kind, step.kind);
+    EXPECT_EQ(walker.depth(), step.depth) << "at " << record.offset;
+    if (&step == &blocks[0]) {
+      EXPECT_EQ(walker.list(), KrdListKind::kAttributeDefinitions);
+    }
+  }
+  EXPECT_EQ(walker.list(), KrdListKind::kElements);
+  for (const Step& step : elements) {
+    ASSERT_TRUE(walker.Next(record)) << walker.result().error;
+    EXPECT_EQ(record.kind, step.kind);
+    EXPECT_EQ(walker.depth(), step.depth) << "at " << record.offset;
+  }
+  EXPECT_TRUE(walker.result().ok);
+  EXPECT_EQ(walker.result().offset, bytes.size());
+  EXPECT_FALSE(walker.Next(record));
+
+  // The group's element list, kept while skipped, and walked from memory.
+  KrdWalker again(source);
+  ASSERT_TRUE(again.ReadHeaderAndTables(nothing));
+  ASSERT_TRUE(again.Next(record));
+  ASSERT_TRUE(again.SkipList());
+  std::vector<uint8_t> kept;
+  ASSERT_TRUE(again.SkipList(&kept));
+  EXPECT_EQ(again.depth(), 1u);
+  EXPECT_EQ(kept.size(), 32u + 20 + 20 + 4 + 4);
+  KrdMemorySource keptSource(kept);
+  KrdWalker replay(keptSource, 0, KrdListKind::kGroupElements);
+  for (std::size_t i = 3; i < 8; ++i) {
+    ASSERT_TRUE(replay.Next(record));
+    EXPECT_EQ(record.kind, blocks[i].kind);
+    EXPECT_EQ(replay.depth(), blocks[i].depth - 1);
+  }
+  EXPECT_FALSE(replay.Next(record));
+  EXPECT_FALSE(replay.failed());
+}
+
 TEST(KrdReader, EveryCutGivesAnErrorWithItsOffset) {
   std::vector<uint8_t> whole = SampleFile();
   for (std::size_t size = 0; size < whole.size(); ++size) {
@@ -122,7 +181,7 @@ TEST(KrdReader, EveryCutGivesAnErrorWithItsOffset) {
 
 TEST(KrdReader, DamagedLengthsAndCounts) {
   std::vector<uint8_t> whole = SampleFile();
-  std::size_t firstRecord = 686 + 26 + 2 + 4 + 64;
+  std::size_t firstRecord = kKrdHeaderSize + kKrdHeaderTrailerSize + 2 + 4 + kLayerRecordSize;
   for (uint16_t length : {0, 1, 3, 5, 60000}) {
     std::vector<uint8_t> bytes = whole;
     PutU16(bytes.data() + firstRecord, length);
@@ -131,7 +190,7 @@ TEST(KrdReader, DamagedLengthsAndCounts) {
     EXPECT_FALSE(result.ok) << length;
   }
   std::vector<uint8_t> bytes = whole;
-  PutI16(bytes.data() + 686 + 26, 41);  // line type count
+  PutI16(bytes.data() + kKrdHeaderSize + kKrdHeaderTrailerSize, 41);  // line type count
   KrdFile file;
   EXPECT_FALSE(ParseKrd(bytes, file).ok);
   bytes = whole;

@@ -3,6 +3,8 @@
 // texts in code page 1252, list entries, dialog units and the keys.
 #include "platform/platform.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 
 #include "gui_support/dialog_driver.h"
+#include "platform/application_window.h"
 #include "platform/qt_bridge.h"
 
 namespace dxfkrd::platform {
@@ -68,10 +71,23 @@ TEST(Layer, KeysOfADialog) {
     return RunDialog(nullptr, "PARAM1", recorder.Procedure());
   });
   EXPECT_EQ(result, 22);
-  // Without a default button Enter sends the command of id 1 all the same.
+  // Enter presses the push button that has the focus, not the default.
+  result = DialogScript()
+               .On("PARAM1",
+                   [](QWidget* d) {
+                     Control(d, 2)->setFocus();
+                     Key(d, Qt::Key_Return);
+                   })
+               .Run([&] { return RunDialog(nullptr, "PARAM1", recorder.Procedure()); });
+  EXPECT_EQ(result, 22);
+  // Without a default button and with the focus off the buttons, Enter
+  // sends the command of id 1 all the same.
   Recorder box;
   box.onMessage = [](Dialog& dialog, const DialogMessage& m) {
-    if (m.kind == MessageKind::kInitialise) EXPECT_EQ(DefaultButton(dialog), 0);
+    if (m.kind == MessageKind::kInitialise) {
+      EXPECT_EQ(DefaultButton(dialog), 0);
+      SetFocusToDialog(dialog);
+    }
   };
   result = DialogScript().On("ALERTBOX4", [](QWidget* d) { Key(d, Qt::Key_Return); }).Run([&] {
     return RunDialog(nullptr, "ALERTBOX4", box.Procedure());
@@ -208,6 +224,21 @@ TEST(Layer, DialogUnitsFollowTheFont) {
   EXPECT_EQ(size.height(), (122 * metrics.height() + 4) / 8);
   EXPECT_EQ(ok.x(), (206 * average + 2) / 4);
   EXPECT_EQ(ok.height(), (12 * metrics.height() + 4) / 8);
+}
+
+// A termination signal sets the stop flag at once, in the handler, and
+// reaches the program once it handles events again.
+TEST(Layer, TerminationSignalStopsAndIsHandedOn) {
+  std::atomic<bool> stop{false};
+  int handed = 0;
+  WatchTerminationSignals(&stop, [&handed](int signal) { handed = signal; });
+  ::raise(SIGHUP);
+  EXPECT_TRUE(stop.load());
+  EXPECT_EQ(handed, 0);
+  for (int i = 0; i < 100 && handed == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(handed, SIGHUP);
+  EXPECT_EQ(TerminationSignal(), SIGHUP);
+  WatchTerminationSignals(nullptr, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/little_endian.h"
 #include "krd/krd_reader.h"
+#include "krd/krd_records.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd {
@@ -484,6 +485,71 @@ TEST(KrdPreview, AGroupDefinitionInTheElementListIsSkippedWithItsNesting) {
   EXPECT_EQ(drawn->canvas.paths.size(), 1u);
   EXPECT_EQ(drawn->report.unknownRecords, 1u);
   EXPECT_TRUE(drawn->canvas.ended);
+}
+
+// Groups nested inside each other, each with an empty list of attribute
+// definitions; the innermost list holds an element when asked.
+std::vector<uint8_t> NestedGroups(int groups, bool element) {
+  std::vector<uint8_t> bytes;
+  auto put = [&](const auto& record) {
+    uint8_t out[kMaxRecordSize];
+    std::size_t n = EncodeRecord(record, out);
+    bytes.insert(bytes.end(), out, out + n);
+  };
+  for (int i = 0; i < groups; ++i) {
+    put(GroupHeader{});
+    put(EndRecord{});
+  }
+  if (element) {
+    put(ElementHeader{});
+    put(EndRecord{});
+  }
+  for (int i = 0; i < groups; ++i) put(EndRecord{});
+  return bytes;
+}
+
+// Where the block list begins in a file.
+std::size_t BlockListStart(const std::vector<uint8_t>& bytes) {
+  KrdMemorySource source(bytes);
+  KrdWalker walker(source);
+  KrdVisitor nothing;
+  EXPECT_TRUE(walker.ReadHeaderAndTables(nothing));
+  return walker.position();
+}
+
+// The preview reads the lists through the KRD reader's walk: deep nesting
+// is taken or refused by both alike, at the same offset.
+TEST(KrdPreview, ListsNestAsTheKrdReaderReadsThem) {
+  const std::vector<uint8_t> good = LineDrawingBytes();
+  struct Case {
+    const char* what;
+    bool inBlockList;
+    int groups;
+    bool element;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"element list, 63 groups deep", false, 63, true, true},
+      {"element list, 64 groups deep", false, 64, false, false},
+      {"block list, an element in a list 64 deep", true, 64, true, true},
+      {"block list, 65 groups deep", true, 65, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    std::vector<uint8_t> groups = NestedGroups(c.groups, c.element);
+    std::size_t at = c.inBlockList ? BlockListStart(good) : good.size() - kEndRecordSize;
+    bytes.insert(bytes.begin() + static_cast<long>(at), groups.begin(), groups.end());
+    KrdFile file;
+    KrdReadResult read = ParseKrd(bytes, file);
+    auto drawn = DrawBytes(bytes);
+    EXPECT_EQ(read.ok, c.taken) << c.what << ": " << read.error;
+    EXPECT_EQ(drawn->report.ok, c.taken) << c.what << ": " << drawn->report.error;
+    if (!c.taken) {
+      EXPECT_EQ(read.error, "lists nested too deeply") << c.what;
+      EXPECT_EQ(drawn->report.error, read.error) << c.what;
+      EXPECT_EQ(drawn->report.offset, read.offset) << c.what;
+    }
+  }
 }
 
 TEST(KrdPreview, MalformedFilesGiveTheByteOffset) {

@@ -264,8 +264,7 @@ TEST(DxfReader, RealValues) {
       {"1e3", 1000.0},   {"", 0.0},        {"  -2.5", -2.5},  {"+.5", 0.5},      {"5.", 5.0},
       {".", 0.0},        {"1e", 1.0},      {"1e+", 1.0},      {"2E-2x", 0.02},   {"0x10", 0.0},
       {"inf", 0.0},      {"nan", 0.0},     {"1,5", 1.0},      {"3.14159abc", 3.14159},
-      {"0.1", 0.1},      {"-0", -0.0},     {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
-      {"1e-400", 0.0},   {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"0.1", 0.1},      {"-0", -0.0},     {"1e-400", 0.0},   {"123456789012345678901234567890", 1.2345678901234568e29},
   };
   auto state = std::make_unique<ConversionState>();
   ConversionState& cs = *state;
@@ -275,6 +274,17 @@ TEST(DxfReader, RealValues) {
     // Bit for bit: == holds for -0.0 and 0.0 alike and would miss a lost sign.
     EXPECT_EQ(std::bit_cast<uint64_t>(cs.realValue), std::bit_cast<uint64_t>(value))
         << text << " gives " << cs.realValue;
+    EXPECT_EQ(cs.conversionStatus, 0) << text;
+  }
+  // Beyond a double: the status of a faulty line, the number named, and no
+  // infinity.
+  for (const char* text : {"1e400", "-1e400", "  9.9E+99999"}) {
+    cs.conversionStatus = 0;
+    std::snprintf(cs.groupValue.data(), cs.groupValue.size(), "%s", text);
+    ParseRealValue(cs);
+    EXPECT_EQ(cs.conversionStatus, 6) << text;
+    EXPECT_EQ(cs.realValue, 0.0) << text;
+    EXPECT_EQ(cs.statusDetail, std::string("the number ") + text + " is too large for a double");
   }
 }
 

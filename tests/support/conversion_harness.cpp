@@ -56,6 +56,11 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+KrdReadResult ReadKrd(const std::string& path, KrdFile& krd) {
+  std::string bytes = ReadFile(path);
+  return ParseKrd(std::vector<uint8_t>(bytes.begin(), bytes.end()), krd);
+}
+
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string TestDataPath(const std::string& name) { return std::string(DXFKRD_TEST_DATA_DIR) + "/" + name; }

@@ -38,6 +38,8 @@ std::vector<std::string> DirectoryEntries(const std::string& directory);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Reads the KRD file at path and parses it (a missing file reads as empty).
+KrdReadResult ReadKrd(const std::string& path, KrdFile& krd);
 bool FileExists(const std::string& path);
 std::string TestDataPath(const std::string& name);
 

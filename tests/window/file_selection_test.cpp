@@ -122,6 +122,44 @@ TEST(FileSelection, OpensWhereTheRecordPointsAndRefusesAMask) {
   EXPECT_EQ(record.dirListTop, before.dirListTop);
 }
 
+// The keyboard: the list keys in the name field walk the file list and
+// fill the field; in a list reached with Tab the arrows move its selection
+// and the focus stays; Enter there acts as a double click (a directory is
+// entered, a file chosen).
+TEST(FileSelection, KeysWalkTheLists) {
+  Tree tree;
+  FileSelection record = tree.Record();
+  std::vector<std::string> fields;
+  bool fieldKeptFocus = false, listKeptFocus = false;
+  std::string label;
+  DialogScript script;
+  script.On("FILESELECT", [&](QWidget* d) {
+    QWidget* field = Control(d, kFileNameField);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_Up}) {
+      Key(d, key);
+      fields.push_back(TextOf(field));
+    }
+    fieldKeptFocus = testing::FocusedControl(d) == field;
+    QWidget* directories = Control(d, kDirectoryList);
+    directories->setFocus(Qt::TabFocusReason);
+    Key(d, Qt::Key_Down);
+    Key(d, Qt::Key_Down);
+    Key(d, Qt::Key_Down);  // [..], [other], [sub]
+    listKeptFocus = testing::FocusedControl(d) == directories;
+    Key(d, Qt::Key_Return);
+    label = TextOf(Control(d, kDirectoryLabel));
+    Control(d, kFileList)->setFocus(Qt::TabFocusReason);
+    Key(d, Qt::Key_Down);
+    Key(d, Qt::Key_Return);
+  });
+  EXPECT_EQ(Select(record, "*.DXF", kSelectExistingFile, script), 1);
+  EXPECT_EQ(fields, (std::vector<std::string>{"plan.dxf", "Site.DXF", "plan.dxf", "Site.DXF", "plan.dxf"}));
+  EXPECT_TRUE(fieldKeptFocus);
+  EXPECT_TRUE(listKeptFocus);
+  EXPECT_EQ(label, tree.dir + "sub/");
+  EXPECT_EQ(record.path, tree.dir + "sub/inner.dxf");
+}
+
 TEST(FileSelection, TypedNamesAreCompletedWithTheMask) {
   struct Case {
     const char* typed;
@@ -136,7 +174,9 @@ TEST(FileSelection, TypedNamesAreCompletedWithTheMask) {
       {"plan.txt", "*.KRD", kSelectFileToWrite, false, "plan.KRD"},
       {"plan.txt", "*.KRD", kSelectFileToWrite, true, "plan.txt"},
       {"my plan", "*.KRD", kSelectFileToWrite, false, "my_plan.KRD"},
-      {"verylongname.dxf", "*.KRD", kSelectFileToWrite, false, "verylong.KRD"},
+      {"verylongname.dxf", "*.KRD", kSelectFileToWrite, false, "verylongname.KRD"},
+      {"newtargetname_of_forty_characters_abcdef", "*.KRD", kSelectFileToWrite, false,
+       "newtargetname_of_forty_characters_abcdef.KRD"},
       {"sub/x", "*.KRD", kSelectFileToWrite, false, "sub_x.KRD"},  // a plain name, never a path
   };
   for (const Case& c : cases) {
@@ -154,6 +194,12 @@ TEST(FileSelection, TypedNamesAreCompletedWithTheMask) {
   }
   EXPECT_EQ(ApplyMaskExtension(".profile", "*.DXF"), ".DXF");
   EXPECT_EQ(ApplyMaskExtension("a.b.c", "*.KRD"), "a.KRD");
+  // A name keeps up to 255 bytes with its extension, cut before a
+  // character, never inside one.
+  EXPECT_EQ(ApplyMaskExtension(std::string(300, 'n'), "*.DXF"), std::string(251, 'n') + ".DXF");
+  std::string umlauts;
+  for (int i = 0; i < 130; ++i) umlauts += "\xC3\xBC";
+  EXPECT_EQ(ApplyMaskExtension(umlauts, "*.DXF").size(), 250u + 4u);
 }
 
 TEST(FileSelection, AnExistingTargetIsAskedFor) {

@@ -455,5 +455,123 @@ TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndCloses) {
   EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"DXF_KRD.NPZ", "array.dxf"}));
 }
 
+// Escape during a conversion stops it and says so; the window stays, and a
+// key pressed meanwhile (F4) is handled once the command has returned.
+TEST_F(MainWindowTest, EscapeStopsAConversionAndKeysWait) {
+  test::WriteFile(dir.File("array.dxf"), LongRunningDrawing());
+  Start();
+  bool pressedDuringRun = false;
+  bool parametersOpened = false;
+  DialogScript script;
+  Choose(script, "array.dxf");
+  Choose(script, "");
+  script.On("PARAM1", [&](QWidget* dialog) {
+    parametersOpened = true;
+    Key(dialog, Qt::Key_Escape);
+  });
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    if (Shell() == nullptr || !Shell()->commandRunning || platform::ActiveDialogWidget() != nullptr) return;
+    presser.stop();
+    pressedDuringRun = true;
+    QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  });
+  presser.start(5);
+  Press(Qt::Key_F2, script);
+
+  EXPECT_TRUE(pressedDuringRun);
+  EXPECT_TRUE(parametersOpened);
+  EXPECT_EQ(Status(), kFileStoppedText);
+  EXPECT_NE(platform::MainWindow(), nullptr);
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"array.dxf"}));
+}
+
+// What a conversion read over stands below the completion text, in the
+// command line's words; a drawing of an earlier release brings no question.
+TEST_F(MainWindowTest, ReadOverShownBelowTheCompletionText) {
+  test::WriteFile(dir.File("parts.dxf"), test::DrawingWithEntities({{0, "SHAPE"}, {8, "0"}, {0, "MTEXT"}, {8, "0"}}));
+  Start();
+  DialogScript script;
+  Choose(script, "parts");
+  Choose(script, "");
+  Press(Qt::Key_F2, script);
+  EXPECT_EQ(Status().rfind("Conversion complete. ", 0), 0u) << Status();
+  EXPECT_EQ(Shell()->statusDetail, "read over: 1 SHAPE, 1 MTEXT");
+  EXPECT_EQ(Shell()->laterRulesAnswer, LaterRulesAnswer::kNotAsked);
+}
+
+std::string LaterDrawing() { return test::ReadFile(test::TestDataPath("modern/ezdxf_R2000_entities.dxf")); }
+
+// A drawing of a later release that the default rules refuse brings the
+// question; "&No" keeps the refusal, and the answer holds: the next such
+// drawing is refused without a question.
+TEST_F(MainWindowTest, LaterReleaseAnsweredNoKeepsTheRefusal) {
+  test::WriteFile(dir.File("a.dxf"), LaterDrawing());
+  test::WriteFile(dir.File("b.dxf"), LaterDrawing());
+  Start();
+  std::vector<std::string> boxes;
+  auto note = [&boxes](QWidget* box) { boxes.push_back(TextOf(Control(box, kAlertTextId))); };
+  DialogScript first;
+  Choose(first, "a");
+  Choose(first, "");
+  first.On("ALERTBOX2", [&](QWidget* box) {
+    note(box);
+    Key(box, Qt::Key_Tab);
+    Key(box, Qt::Key_Return);
+  });
+  first.On("ALERTBOX4", [&](QWidget* box) {
+    note(box);
+    Key(box, Qt::Key_Return);
+  });
+  Press(Qt::Key_F2, first);
+  DialogScript second;
+  Choose(second, "b");
+  Choose(second, "");
+  second.On("ALERTBOX4", [&](QWidget* box) {
+    note(box);
+    Key(box, Qt::Key_Return);
+  });
+  Press(Qt::Key_F2, second);
+
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], "The drawing\nA.DXF\nis of DXF release AC1015.\nConvert it with the rules\nfor later releases?");
+  EXPECT_EQ(boxes[1].rfind("Conversion stopped due to an error!", 0), 0u) << boxes[1];
+  EXPECT_EQ(boxes[2].rfind("Conversion stopped due to an error!", 0), 0u) << boxes[2];
+  EXPECT_EQ(Shell()->laterRulesAnswer, LaterRulesAnswer::kNo);
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"a.dxf", "b.dxf"}));
+}
+
+// "&Yes" (Enter) in a directory run converts the drawing with the rules of
+// `dxfkrd convert --modern`, and the next one without asking again; no
+// continue question comes.
+TEST_F(MainWindowTest, LaterReleaseAnsweredYesConvertsWithItsRules) {
+  test::WriteFile(dir.File("a.dxf"), LaterDrawing());
+  test::WriteFile(dir.File("b.dxf"), LaterDrawing());
+  Start();
+  int questions = 0;
+  DialogScript script;
+  Choose(script, "");
+  Choose(script, "");
+  script.On("ALERTBOX2", [&](QWidget* box) {
+    ++questions;
+    Key(box, Qt::Key_Return);
+  });
+  Press(Qt::Key_F3, script);
+
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(Status(), DirectoryCompleteText(2));
+  test::TempDir cli;
+  test::WriteFile(cli.File("settings.npz"), DefaultSettingsFile());
+  for (const char* name : {"a", "b"}) {
+    std::string krd = cli.File(std::string(name) + ".krd");
+    auto result = test::RunCli({"convert", "--quiet", "--modern", "--settings", cli.File("settings.npz"),
+                                dir.File(std::string(name) + ".dxf"), krd});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(WithoutDates(test::ReadFile(dir.File(std::string(name) + ".krd"))), WithoutDates(test::ReadFile(krd)))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace dxfkrd

@@ -103,8 +103,9 @@ TEST(MessageBoxes, TemplateByFormAndButtonCount) {
     AlertBox box{"", kButtonYes, c.button2, c.button3, 1};
     EXPECT_EQ(AlertTemplateName(box, c.tall), c.name);
   }
-  // The three-button box: the focus starts on the first button, Tab walks
-  // on, and a click on the third gives its code.
+  // The three-button box: the focus starts on the default button (the
+  // third), Tab walks on round to the first, and a click on the third gives
+  // its code.
   std::vector<std::string> captions;
   QString firstFocus;
   QString afterTab;
@@ -121,25 +122,24 @@ TEST(MessageBoxes, TemplateByFormAndButtonCount) {
                    .Run([] { return ShowTallAlert(nullptr, "a\nb\nc\nd\ne", kButtonRetry, kButtonIgnore, kButtonApply, 3); });
   EXPECT_EQ(result, kButtonApply);
   EXPECT_EQ(captions, (std::vector<std::string>{"&Retry", "&Ignore", "&Apply"}));
-  EXPECT_EQ(firstFocus, "control551");
-  EXPECT_EQ(afterTab, "control552");
+  EXPECT_EQ(firstFocus, "control553");
+  EXPECT_EQ(afterTab, "control551");
 }
 
+// Without a default the focus is on the first button, and Enter presses
+// the button that has the focus.
 TEST(MessageBoxes, DefaultPositionWithoutAButtonSetsNoDefault) {
   Shown shown;
-  bool openAfterEnter = false;
   int result = DialogScript()
                    .On("ALERTBOX5",
                        [&](QWidget* box) {
                          shown = Look(box);
+                         Key(box, Qt::Key_Tab);
                          Key(box, Qt::Key_Return);
-                         openAfterEnter = box->isVisible();
-                         Click(Control(box, kAlertButton1Id));
                        })
                    .Run([] { return ShowAlert(nullptr, "x", kButtonOn, kButtonOff, 0, 3); });
-  EXPECT_EQ(result, kButtonOn);
+  EXPECT_EQ(result, kButtonOff);
   EXPECT_EQ(shown.defaultId, 0);
-  EXPECT_TRUE(openAfterEnter);
   EXPECT_EQ(shown.captions[1], "O&ff");
 }
 

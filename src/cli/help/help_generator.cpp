@@ -12,8 +12,10 @@
 //   @command-list        stands for the list of commands with their summaries
 //   @operands KIND...    what a command's operands are, for completion:
 //                        "*.ext" patterns, "files" or "directories"
+//   @source KIND...      what its first operand is, when not one of those
 //   @words WORD...       words that stand as a command's first operand
 //   @keys KEY...         keys that follow the word "set" as KEY=VALUE
+//   @values KEY WORD...  the values of KEY, for completion after "KEY="
 //   @manual              everything below goes into the manual page only
 // The layout of the text carries its meaning for the manual page:
 //   "Usage: " and the lines indented below it   the synopsis
@@ -51,6 +53,8 @@ struct HelpText {
   std::vector<std::string> operands;
   std::vector<std::string> words;
   std::vector<std::string> keys;
+  std::vector<std::string> source;  // the first operand's kinds; empty: as the others
+  std::map<std::string, std::vector<std::string>> values;  // of each key that has a list
   std::vector<std::string> helpLines;    // as printed, "@command-list" still in place
   std::vector<std::string> manualLines;  // below "@manual"
 };
@@ -98,6 +102,15 @@ bool ReadHelpText(const std::string& directory, const std::string& name, HelpTex
       help.words = SplitWords(value);
     } else if (key == "@keys") {
       help.keys = SplitWords(value);
+    } else if (key == "@source") {
+      help.source = SplitWords(value);
+    } else if (key == "@values") {
+      std::vector<std::string> words = SplitWords(value);
+      if (words.size() < 2) {
+        std::fprintf(stderr, "help_generator: %s: @values needs a key and its values\n", path.c_str());
+        return false;
+      }
+      help.values[words[0]].assign(words.begin() + 1, words.end());
     } else if (key == "@manual") {
       manual = true;
     } else {
@@ -423,8 +436,7 @@ std::string ExtensionPattern(const std::vector<std::string>& operands) {
   return Joined(extensions, "|");
 }
 
-std::string BashOperandCompletion(const HelpText& command) {
-  const std::vector<std::string>& kinds = command.operands;
+std::string BashOperandCompletion(const std::vector<std::string>& kinds) {
   if (std::find(kinds.begin(), kinds.end(), "directories") != kinds.end()) return "_filedir -d";
   std::string pattern = ExtensionPattern(kinds);
   if (!pattern.empty()) return "_filedir '@(" + pattern + ")'";
@@ -472,7 +484,7 @@ bool WriteBash(const std::string& directory, const std::string& name, std::ostre
         withArgument.insert(withArgument.end(), option.names.begin(), option.names.end());
       }
       // The operands so far, without the options and their arguments.
-      if (!command.words.empty() || !command.keys.empty()) {
+      if (!command.words.empty() || !command.keys.empty() || !command.source.empty()) {
         out << "      for ((i = 2; i < cword; i++)); do\n"
             << "        case ${words[i]} in\n";
         if (!withArgument.empty()) out << "          " << Joined(withArgument, "|") << ") ((i++)) ;;\n";
@@ -497,8 +509,24 @@ bool WriteBash(const std::string& directory, const std::string& name, std::ostre
             << "        COMPREPLY=($(compgen -W '" << Joined(keys) << "' -- \"$cur\"))\n"
             << "        compopt -o nospace\n"
             << "        return\n      fi\n";
+        if (!command.values.empty()) {
+          // After KEY=, the values of the key; bash replaces only what
+          // follows the "=", a break between words for it.
+          out << "      if [[ ${operands[0]} == set ]]; then\n"
+              << "        case ${cur%%=*} in\n";
+          for (const auto& [key, values] : command.values) {
+            out << "          " << key << ") COMPREPLY=($(compgen -W '" << Joined(values) << "' -- \"${cur#*=}\")) ;;\n";
+          }
+          out << "        esac\n"
+              << "        return\n      fi\n";
+        }
       }
-      out << "      " << BashOperandCompletion(command) << "\n      ;;\n";
+      if (!command.source.empty()) {
+        out << "      if ((${#operands[@]} == 0)); then\n"
+            << "        " << BashOperandCompletion(command.source) << "\n"
+            << "        return\n      fi\n";
+      }
+      out << "      " << BashOperandCompletion(command.operands) << "\n      ;;\n";
     }
     out << "  esac\n}\n";
   }
@@ -521,8 +549,7 @@ std::string ZshDescription(const std::string& text) {
   return out;
 }
 
-std::string ZshOperandAction(const HelpText& command) {
-  const std::vector<std::string>& kinds = command.operands;
+std::string ZshOperandAction(const std::vector<std::string>& kinds) {
   if (std::find(kinds.begin(), kinds.end(), "directories") != kinds.end()) return "_files -/";
   std::vector<std::string> extensions;
   for (const std::string& operand : kinds) {
@@ -586,8 +613,11 @@ bool WriteZsh(const std::string& directory, const std::string& name, std::ostrea
         for (const std::string& key : command.keys) keys.push_back(key + "=");
         out << "    '1:action:(" << Joined(command.words) << ")' \\\n";
         out << "    '*:key:{(( ${words[(I)set]} )) && compadd -S \"\" -- " << Joined(keys) << "}'\n";
+      } else if (!command.source.empty()) {
+        out << "    '1:source:" << ZshOperandAction(command.source) << "' \\\n";
+        out << "    '*:operand:" << ZshOperandAction(command.operands) << "'\n";
       } else {
-        out << "    '*:operand:" << ZshOperandAction(command) << "'\n";
+        out << "    '*:operand:" << ZshOperandAction(command.operands) << "'\n";
       }
       out << "    ;;\n";
     }

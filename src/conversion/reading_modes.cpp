@@ -2,7 +2,7 @@
 // later releases' table names the function that replaces or adds to the
 // classic step (modern_sections.h, reader/modern_attributes.h,
 // entities/modern_text.h).
-#include "conversion/reading_rules.h"
+#include "conversion/reading_modes.h"
 
 #include "conversion/conversion_run.h"
 #include "conversion/header_section.h"
@@ -69,6 +69,8 @@ constexpr ReadingRules kClassicRules = [] {
   r.blockGroupsRequired = true;
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
+  // What gives nothing is named on the read-over line in this mode too.
+  r.droppedEntity = CountReadOverKind;
   return r;
 }();
 
