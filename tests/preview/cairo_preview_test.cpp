@@ -420,6 +420,14 @@ TEST(CairoPreview, FuzzFindings) {
   PreviewReport text = WritePreviewFile(test::TestDataPath("regressions/krd_preview/text-letters-beyond-any-font-size"),
                                         dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
   EXPECT_TRUE(text.ok) << text.error;
+  EXPECT_EQ(PreviewWarnings(text).back(), "1 text with letters too large to draw not drawn");
+  for (PreviewFormat format : {PreviewFormat::kPdf, PreviewFormat::kSvg}) {
+    PreviewReport vector = WritePreviewFile(
+        test::TestDataPath("regressions/krd_preview/text-letters-beyond-any-font-size"), dir.File("p"),
+        OptionsFor(format));
+    EXPECT_TRUE(vector.ok) << vector.error;
+    EXPECT_EQ(vector.oversizedTexts, 1u);
+  }
 }
 
 TEST(CairoPreview, FormatFromTheExtension) {
