@@ -18,6 +18,8 @@ set(DXFKRD_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completi
   "Where the bash completion goes, relative to the prefix")
 
 install(TARGETS dxfkrd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+# The preview module, which dxfkrd opens from <bindir>/../<libdir>/dxfkrd.
+install(TARGETS dxfkrd_preview_module LIBRARY DESTINATION ${DXFKRD_PREVIEW_MODULE_DIR} COMPONENT cli)
 install(FILES ${DXFKRD_MAN_DIR}/dxfkrd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 install(FILES ${DXFKRD_COMPLETION_DIR}/bash/dxfkrd DESTINATION ${DXFKRD_BASH_COMPLETION_DIR} COMPONENT cli)
 install(FILES ${DXFKRD_COMPLETION_DIR}/zsh/_dxfkrd DESTINATION ${DXFKRD_ZSH_COMPLETION_DIR} COMPONENT cli)

@@ -70,6 +70,10 @@ long MemoryFiles::Read(FileHandle file, void* buffer, std::size_t n) {
   return static_cast<long>(count);
 }
 
+int64_t MemoryFiles::SizeOf(FileHandle file) {
+  return static_cast<int64_t>(files_[Handle(file).path].size());
+}
+
 long MemoryFiles::Write(FileHandle file, const void* buffer, std::size_t n) {
   Open& open = Handle(file);
   if (!open.writable) Fault("write to a file opened for reading", file);

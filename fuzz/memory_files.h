@@ -31,6 +31,7 @@ class MemoryFiles final : public FileLayer {
                           const std::string& modelPath, std::string& pathOut) override;
   FileHandle OpenReadWrite(const std::string& path, bool truncate) override;
   long Read(FileHandle file, void* buffer, std::size_t n) override;
+  int64_t SizeOf(FileHandle file) override;
   long Write(FileHandle file, const void* buffer, std::size_t n) override;
   bool Close(FileHandle file) override;
   bool CanReplace(const std::string& path) override;

@@ -125,6 +125,12 @@ class PosixFileLayer final : public FileLayer {
     }
   }
 
+  int64_t SizeOf(FileHandle file) override {
+    struct stat st;
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     const char* p = static_cast<const char*>(buffer);
     std::size_t done = 0;

@@ -42,6 +42,12 @@ class FileLayer {
   // Reads up to n bytes. Returns the count read, 0 at the end, -1 on error.
   virtual long Read(FileHandle file, void* buffer, std::size_t n) = 0;
 
+  // The size in bytes of an open file, -1 when the layer cannot tell.
+  virtual int64_t SizeOf(FileHandle file) {
+    (void)file;
+    return -1;
+  }
+
   // Writes n bytes. Returns the count written, which is less than n only
   // when the file system could not take them all.
   virtual long Write(FileHandle file, const void* buffer, std::size_t n) = 0;
@@ -102,6 +108,7 @@ class FileLayerFilter : public FileLayer {
     return inner_.OpenReadWrite(path, truncate);
   }
   long Read(FileHandle file, void* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
+  int64_t SizeOf(FileHandle file) override { return inner_.SizeOf(file); }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     return inner_.Write(file, buffer, n);
   }

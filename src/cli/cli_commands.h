@@ -10,6 +10,8 @@
 
 namespace dxfkrd::cli {
 
+int RunCheck(const std::vector<std::string>& args);
+
 int RunConvert(const std::vector<std::string>& args);
 
 int RunConvertDir(const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "preview/cairo_preview.h"
+#include "preview/preview_module.h"
 #include "settings/conversion_settings.h"
 
 namespace dxfkrd::cli {
@@ -13,6 +14,12 @@ namespace dxfkrd::cli {
 // The drawing options that follow from the conversion settings: the
 // drawing area's colour and the font's width calibration.
 PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings);
+
+// The preview module's functions, opened the first time a picture is asked
+// for, from beside the program (the path DXFKRD_PREVIEW_MODULE relative to
+// its directory, in the build tree as where it is installed); null after
+// the reason has gone to stderr.
+const PreviewModuleFunctions* LoadPreviewModule(Terminal& terminal);
 
 // Writes the preview of krdPath into outputPath; the warnings of a finished
 // preview, or its error, go to stderr. Returns kExitOk or kExitFailed.

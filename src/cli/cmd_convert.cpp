@@ -136,8 +136,13 @@ int RunConvert(const std::vector<std::string>& args) {
   if (!previewPath.empty() && target == kStandardStreamName) {
     return UsageError("convert", "--preview draws a KRD file: name a TARGET other than standard output");
   }
-  if (!previewPath.empty() && !PreviewFormatOf(previewPath, previewOptions.format)) {
-    return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+  if (!previewPath.empty()) {
+    Terminal moduleTerminal;
+    const PreviewModuleFunctions* preview = LoadPreviewModule(moduleTerminal);
+    if (preview == nullptr) return kExitFailed;
+    if (!preview->formatOf(previewPath, previewOptions.format)) {
+      return UsageError("convert", "cannot tell the format of " + previewPath + ": name it *.pdf, *.svg or *.png");
+    }
   }
 
   Terminal terminal;

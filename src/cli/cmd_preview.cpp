@@ -31,12 +31,14 @@ PreviewDrawOptions PreviewDrawOptionsOf(const ConversionSettings& settings) {
 
 int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath,
                        const PreviewFileOptions& options, Terminal& terminal) {
+  const PreviewModuleFunctions* preview = LoadPreviewModule(terminal);
+  if (preview == nullptr) return kExitFailed;
   // The picture is drawn into a temporary file: a signal stops the drawing,
   // and the file goes before the program ends.
   StopPoint stopPoint;
   PreviewFileOptions stoppable = options;
   stoppable.draw.stop = &StopFlag();
-  PreviewReport report = WritePreviewFile(krdPath, outputPath, stoppable);
+  PreviewReport report = preview->writeFile(krdPath, outputPath, stoppable);
   if (StopFlag().load()) return kExitFailed;
   std::string prefix = std::string(kProgramName) + ": ";
   // Paths, block names and the texts of errors come from outside: no
@@ -44,7 +46,7 @@ int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath
   const std::string path = EscapeControlCharacters(krdPath);
   if (report.ok) {
     std::string warnings;
-    for (const std::string& line : PreviewWarnings(report)) {
+    for (const std::string& line : preview->warnings(report)) {
       warnings += prefix + "warning: " + path + ": " + EscapeControlCharacters(line) + "\n";
     }
     if (!warnings.empty()) terminal.Err(warnings);
@@ -79,7 +81,10 @@ int RunPreview(const std::vector<std::string>& args) {
   if (output.empty()) return UsageError("preview", "missing -o OUT");
 
   PreviewFileOptions options;
-  if (!PreviewFormatOf(output, options.format)) {
+  Terminal moduleTerminal;
+  const PreviewModuleFunctions* preview = LoadPreviewModule(moduleTerminal);
+  if (preview == nullptr) return kExitFailed;
+  if (!preview->formatOf(output, options.format)) {
     return UsageError("preview", "cannot tell the format of " + output + ": name it *.pdf, *.svg or *.png");
   }
   bool sizeGiven = !dpiText.empty() || !widthText.empty();

@@ -17,6 +17,7 @@ namespace {
 const Command kCommands[] = {
     {"convert", RunConvert, kConvertUsage},
     {"convert-dir", RunConvertDir, kConvertDirUsage},
+    {"check", RunCheck, kCheckUsage},
     {"settings", RunSettings, kSettingsUsage},
     {"info", RunInfo, kInfoUsage},
     {"dump", RunDump, kDumpUsage},

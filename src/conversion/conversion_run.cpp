@@ -8,6 +8,7 @@
 #include "conversion/blocks_section.h"
 #include "conversion/header_section.h"
 #include "conversion/modern_sections.h"
+#include "conversion/parallel_entities.h"
 #include "conversion/reading_modes.h"
 #include "conversion/tables_section.h"
 #include "entities/entity_converters.h"
@@ -51,7 +52,7 @@ std::string DrawingTitleOf(const std::string& path) {
   return title;
 }
 
-int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+void PrepareConversionRun(ConversionState& cs, const ConversionSettings& settings) {
   cs.krdWorkingPath.clear();
   cs.krdFinalPath.clear();
   cs.blockFilePath.clear();
@@ -74,6 +75,10 @@ int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
   SetColourTable(cs, cs.whiteDrawingArea != 0);
   cs.readOver = ReadOverCounts{};
   cs.rules = ReadingRulesOf(cs.modern.enabled);
+}
+
+int ConvertFile(ConversionState& cs, const ConversionSettings& settings) {
+  PrepareConversionRun(cs, settings);
 
   // A stop asked for before the run begins: nothing is opened or created.
   if (StopIsRequested(cs)) cs.conversionStatus = kStatusStopped;
@@ -219,7 +224,10 @@ void ConvertDrawing(ConversionState& cs) {
   if (section == kKeyEntities) {
     cs.offsetX = cs.entitiesOriginX;
     cs.offsetY = cs.entitiesOriginY;
-    cs.rules.entitiesSection(cs);
+    // Large drawings are converted by worker threads; the object serves the
+    // blocks it read ahead until the next section's group has been read.
+    ParallelEntities entities(cs);
+    entities.Convert(cs.rules.entitiesSection);
     section = NextSection(cs);
   }
   if (cs.conversionStatus != 0) return;

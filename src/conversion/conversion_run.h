@@ -30,6 +30,11 @@ namespace dxfkrd {
 // files removed, an existing target untouched.
 int ConvertFile(ConversionState& cs, const ConversionSettings& settings);
 
+// The start of every run: the paths of the previous run forgotten, the
+// status, the line count and the byte count at 0, the settings copied into
+// the state, the colour table set and the read-over counts cleared.
+void PrepareConversionRun(ConversionState& cs, const ConversionSettings& settings);
+
 // "Conversion stopped due to an error!\nError status: %d\nLast line processed: %ld"
 std::string ConversionErrorMessage(uint16_t status, int32_t lastLine);
 

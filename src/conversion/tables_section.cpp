@@ -196,6 +196,10 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record) {
     }
     ParseRealValue(cs);
     record.lengths[static_cast<std::size_t>(i)] = DashLength(cs.realValue, cs.unitScale);
+    // A length that the record cannot hold is stored as the shortest.
+    if (cs.observer != nullptr && !(std::fabs(cs.realValue) * 100.0 * cs.unitScale <= kMaxDashLength)) {
+      cs.observer->NumberOutOfRange();
+    }
     ReadGroup(cs);
     if (cs.conversionStatus != 0) return;
     if (cs.rules.afterDashLength != nullptr) cs.rules.afterDashLength(cs);
@@ -209,31 +213,8 @@ void ReadLayerTable(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   if (!cs.rules.tableHead(cs, kStatusLayerTableNo70, kStatusLayerTableNoGroup0)) return;
   int16_t next = 2;
-  GroupReadout groups;
   while (cs.keywordIndex == kKeyLayer && next < static_cast<int16_t>(kLayerSlots)) {
-    const int required = cs.rules.layerGroupsRequired ? kLayerRequired : 1;
-    if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
-      return;
-    }
-    const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);
-    const bool on = colourNumber >= 0;
-    // |c| of -32768 does not fit: its 16-bit form has the same entry and is
-    // not 0, which is what the colour mapping needs.
-    const int16_t colourMagnitude = static_cast<int16_t>(std::abs(static_cast<int>(colourNumber)));
-    LayerRecord layer;
-    StoreTableName(layer.name, groups.Text(kLayerName));
-    const bool isLayerZero = std::strcmp(layer.name.data(), "0") == 0;
-    const int16_t slot = isLayerZero ? layerZeroNumber : next;
-    layer.number = slot;
-    layer.colour1 = ResolveColour(cs, colourMagnitude, true, 0);
-    layer.colour2 = layer.colour1;
-    layer.lineWidth = 0.0;
-    const char* lineType = groups.Seen(kLayerLineType) ? groups.Text(kLayerLineType) : kDefaultLineType;
-    layer.lineTypeNumber = ResolveLineType(cs, lineType, true, 0);
-    layer.frozen = static_cast<int16_t>(groups.Integer(kLayerFlags) & 1);
-    layer.visible = layer.frozen != 0 ? 0 : (on ? 1 : 0);
-    cs.layerTable[static_cast<std::size_t>(slot)] = layer;
-    if (!isLayerZero) ++next;
+    if (!ReadLayerEntry(cs, next)) return;
   }
   ReadOverEntries(cs, kKeyLayer);
   if (cs.conversionStatus != 0) return;
@@ -243,6 +224,35 @@ void ReadLayerTable(ConversionState& cs) {
   }
   cs.layerCount = static_cast<int16_t>(next - 1);
   IndexLayerTable(cs);
+}
+
+bool ReadLayerEntry(ConversionState& cs, int16_t& next) {
+  GroupReadout groups;
+  // Writers of later releases leave out what has its default.
+  const int required = cs.rules.layerGroupsRequired ? kLayerRequired : 1;
+  if (!ReadObjectGroups(cs, kLayerGroups, required, kLayerEntryStatuses.missing, groups)) {
+    return false;
+  }
+  const int16_t colourNumber = groups.Integer(kLayerColour, kDefaultLayerColour);
+  const bool on = colourNumber >= 0;
+  // |c| of -32768 does not fit: its 16-bit form has the same entry and is
+  // not 0, which is what the colour mapping needs.
+  const int16_t colourMagnitude = static_cast<int16_t>(std::abs(static_cast<int>(colourNumber)));
+  LayerRecord layer;
+  StoreTableName(layer.name, groups.Text(kLayerName));
+  const bool isLayerZero = std::strcmp(layer.name.data(), "0") == 0;
+  const int16_t slot = isLayerZero ? layerZeroNumber : next;
+  layer.number = slot;
+  layer.colour1 = ResolveColour(cs, colourMagnitude, true, 0);
+  layer.colour2 = layer.colour1;
+  layer.lineWidth = 0.0;
+  const char* lineType = groups.Seen(kLayerLineType) ? groups.Text(kLayerLineType) : kDefaultLineType;
+  layer.lineTypeNumber = ResolveLineType(cs, lineType, true, 0);
+  layer.frozen = static_cast<int16_t>(groups.Integer(kLayerFlags) & 1);
+  layer.visible = layer.frozen != 0 ? 0 : (on ? 1 : 0);
+  cs.layerTable[static_cast<std::size_t>(slot)] = layer;
+  if (!isLayerZero) ++next;
+  return true;
 }
 
 }  // namespace dxfkrd

@@ -31,4 +31,9 @@ void ReadLineType(ConversionState& cs, LineTypeRecord& record);
 // goes to slot 1) and sets layerCount.
 void ReadLayerTable(ConversionState& cs);
 
+// Reads one layer entry into slot `next` (layer "0" into slot 1) and
+// advances `next` past a slot it filled; called with its 0 LAYER current,
+// returns with the next group with code 0 current. False after an error.
+bool ReadLayerEntry(ConversionState& cs, int16_t& next);
+
 }  // namespace dxfkrd

@@ -235,6 +235,8 @@ ConvertOutcome ConvertItemOnce(const ConvertItem& item, std::size_t index, const
   cs.stopSignal = options.stop;
   cs.maxKrdBytes = options.maxKrdBytes;
   cs.modern.enabled = options.modern;
+  // Files converted side by side use the cores already: each in one pass.
+  cs.entityWorkers.threads = options.jobs > 1 ? 1 : 0;
   ui.ConversionStarting();
   int converted = ConvertFileWithinMemory(cs, settings);
   ui.ConversionEnded();

@@ -28,9 +28,14 @@ uint8_t PlainByte(uint8_t c) {
     case 0x9A: return 0xDC;  // Ü
     case 0x9E: return 0xDF;  // ß
     case 0xE1: return 0xDF;  // ß
-    default: return c < 0xA0 ? kNoByte : c;
+    default: break;
   }
+  if (c >= 0xA0) return c;
+  CountTextCharacterWithoutPlace();
+  return kNoByte;
 }
+
+thread_local uint64_t textCharactersWithoutPlace = 0;
 
 // The byte of a numeric %%nnn code.
 uint8_t NumericCodeByte(int n) {
@@ -45,11 +50,18 @@ uint8_t NumericCodeByte(int n) {
     case 154: return 0xDC;
     case 158:
     case 225: return 0xDF;
-    default: return n < 130 ? static_cast<uint8_t>(n) : static_cast<uint8_t>('?');
+    default: break;
   }
+  if (n < 130) return static_cast<uint8_t>(n);
+  CountTextCharacterWithoutPlace();
+  return static_cast<uint8_t>('?');
 }
 
 }  // namespace
+
+uint64_t TextCharactersWithoutPlace() { return textCharactersWithoutPlace; }
+
+void CountTextCharacterWithoutPlace() { ++textCharactersWithoutPlace; }
 
 std::size_t TranslateDxfText(const char* dxf, char* krd, std::size_t krdSize) {
   const auto* in = reinterpret_cast<const uint8_t*>(dxf);

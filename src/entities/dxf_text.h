@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "krd/krd_records.h"
 
@@ -20,5 +21,12 @@ std::size_t TranslateDxfText(const char* dxf, char* krd, std::size_t krdSize);
 // Fills an attribute record with the first 31 bytes of tag and the first
 // 249 bytes of text, and sets its record length.
 void FillAttributeRecord(AttributeRecord& record, const char* tag, const char* text);
+
+// Characters of the drawing's texts that have no place in code page 1252
+// and were dropped or written as "?", counted on the calling thread since
+// it started: the converters count, `dxfkrd check` compares the count
+// before and after an entity.
+uint64_t TextCharactersWithoutPlace();
+void CountTextCharacterWithoutPlace();
 
 }  // namespace dxfkrd

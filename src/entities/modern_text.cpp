@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "base/cp1252.h"
+#include "entities/dxf_text.h"
 
 namespace dxfkrd {
 
@@ -68,7 +69,9 @@ constexpr char16_t kDos850High[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr char32_t kReplacement = U'?';
+// What a character that cannot be decoded becomes: no character of code
+// page 1252, so that it is written as "?" and counted.
+constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kDegreeSign = 0x00B0;
 constexpr char32_t kPlusMinusSign = 0x00B1;
 constexpr char32_t kDiameterSign = 0x00D8;
@@ -126,7 +129,7 @@ class CharacterReader {
   }
   static char32_t Cp1252Character(uint8_t b) {
     const char32_t c = Cp1252ToCodePoint(b);
-    return c == 0xFFFD ? kReplacement : c;
+    return c;
   }
   // The rest of a UTF-8 sequence that starts with b; "?" for a malformed
   // one, which takes only its first byte.
@@ -221,7 +224,9 @@ class Cp1252Text {
   void Put(char32_t c) {
     if (c < 0x20) return;
     if (c == kEmptySet || c == kDiameterSymbol) c = kDiameterSign;
-    if (text_.size() < limit_) text_ += CodePointToCp1252(c);
+    const char mapped = CodePointToCp1252(c);
+    if (mapped == '?' && c != U'?') CountTextCharacterWithoutPlace();
+    if (text_.size() < limit_) text_ += mapped;
   }
   std::string& Text() { return text_; }
 

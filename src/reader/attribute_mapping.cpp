@@ -63,6 +63,15 @@ struct TableNameKey {
   }
 };
 
+// The observer's hooks, out of the way of the lookups that find their name.
+[[gnu::cold, gnu::noinline]] void NoteUnknownLayer(const ConversionState& cs, const char* name) {
+  if (cs.observer != nullptr) cs.observer->UnknownLayer(name);
+}
+
+[[gnu::cold, gnu::noinline]] void NoteUnknownLineType(const ConversionState& cs, const char* name) {
+  if (cs.observer != nullptr) cs.observer->UnknownLineType(name);
+}
+
 }  // namespace
 
 void SetColourTable(ConversionState& cs, bool whiteDrawingArea) {
@@ -100,6 +109,7 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
       const int16_t number = index.slots[at];
       if (key.Matches(cs.layerTable[static_cast<std::size_t>(number)].name)) return number;
     }
+    NoteUnknownLayer(cs, name);
     return 0;
   }
   // A table that was not indexed after its last change is scanned.
@@ -108,6 +118,7 @@ int16_t FindLayer(const ConversionState& cs, const char* name) {
   for (const LayerRecord* layer = first; layer < end; ++layer) {
     if (key.Matches(layer->name)) return static_cast<int16_t>(layer - first + 1);
   }
+  NoteUnknownLayer(cs, name);
   return 0;
 }
 
@@ -132,6 +143,7 @@ int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
       return static_cast<int16_t>(slot + 1);
     }
   }
+  NoteUnknownLineType(cs, name);
   return 0;
 }
 

@@ -19,8 +19,9 @@ void SetColourTable(ConversionState& cs, bool whiteDrawingArea);
 
 // Layer number of a layer name (compared on at most 31 characters,
 // case-sensitively): the first layer of that name in slots 1 to
-// layerCount, 0 when the table does not hold it. Looks the name up in the
-// layer index when it was built for the table as it stands, else scans.
+// layerCount, 0 when the table does not hold it (and the state's observer
+// is told). Looks the name up in the layer index when it was built for the
+// table as it stands, else scans.
 int16_t FindLayer(const ConversionState& cs, const char* name);
 
 // Builds the layer index of FindLayer for slots 1 to layerCount; to be
@@ -35,7 +36,8 @@ uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool giv
 
 // Line type number of an object: the layer's when none is given, or for
 // BYBLOCK/VONBLOCK (any case) under inheritance by blocks; otherwise the
-// position + 1 of the table entry named as the upper-cased name, or 0.
+// position + 1 of the table entry named as the upper-cased name, or 0 (and
+// the state's observer is told).
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber);
 

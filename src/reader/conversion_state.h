@@ -18,6 +18,7 @@
 #include "krd/krd_records.h"
 #include "krd/krd_writer.h"
 #include "reader/conversion_ui.h"
+#include "reader/drawing_observer.h"
 #include "reader/modern_state.h"
 #include "reader/reading_rules.h"
 #include "settings/conversion_settings.h"
@@ -52,10 +53,20 @@ struct ReadOverCounts {
   struct Entry {
     std::array<char, kReadOverNameSize> name{};
     int32_t count = 0;
+    int32_t firstLine = 0;  // the line count when the first was met
   };
   std::array<Entry, kMaxReadOverKinds> entries{};
   std::size_t kinds = 0;
   int32_t otherCount = 0;  // kinds beyond the table
+};
+
+// How the ENTITIES section of a large drawing is shared out among worker
+// threads (conversion/parallel_entities.h). The defaults suit the product;
+// tests lower the thresholds so that small drawings take the parallel path.
+struct EntityWorkerOptions {
+  unsigned threads = 0;                        // 0: one per core; 1: one pass
+  uint64_t minimumFileBytes = uint64_t{8} << 20;  // smaller drawings: one pass
+  std::size_t chunkBytes = std::size_t{256} << 10;  // a worker's share at a time
 };
 
 // Layer numbers by a hash of their names (attribute_mapping.cpp), for the
@@ -89,6 +100,9 @@ struct ConversionState : KrdOutput {
   // header's date texts (tests). Where files come from is KrdOutput::files.
   ConversionUi* ui = nullptr;
   std::optional<std::tm> fixedTime;
+  // Told what the records do not show (drawing_observer.h); null in a
+  // conversion.
+  DrawingObserver* observer = nullptr;
 
   // Inputs of ConvertFile. The KRD header's title comes from titlePath
   // when it is set (a drawing read from standard input has no name of its
@@ -184,6 +198,9 @@ struct ConversionState : KrdOutput {
   // chooses by it are the only thing the readers look at.
   ModernState modern;
   ReadingRules rules;
+
+  // Worker threads for the ENTITIES section.
+  EntityWorkerOptions entityWorkers;
 };
 
 // The layer number of layer "0".

@@ -25,6 +25,7 @@ void CountReadOverKind(ConversionState& cs, const char* name) {
   std::memcpy(entry.name.data(), name, n);
   entry.name[n] = '\0';
   entry.count = 1;
+  entry.firstLine = cs.dxfLineCount;
 }
 
 void SkipToNextEntity(ConversionState& cs) {

@@ -30,6 +30,10 @@ tree)
     [ -f "$root/$file" ] || fail "$file is not installed"
   done
   ls "$root"/share/zsh/*/_dxfkrd >/dev/null || fail "the zsh completion is not installed"
+  # The preview module lies in the library directory, and only it draws.
+  compgen -G "$root/lib*/dxfkrd/libdxfkrd-preview.so" >/dev/null ||
+    compgen -G "$root/lib/*/dxfkrd/libdxfkrd-preview.so" >/dev/null || fail "the preview module is not installed"
+  ! ldd "$program" | grep -q libcairo || fail "dxfkrd itself links cairo"
 
   version=$("$program" --version)
   [[ $version == "dxfkrd "[0-9]*.[0-9]*$'\n'"writes KRD drawing files \"Corvanteworks NPX 3.00\""* ]] ||
@@ -59,6 +63,8 @@ tree)
   cp "$data/ezdxf_ASCII_R12.dxf" "$work/plan.dxf"
   (cd "$work" && "$program" convert plan.dxf) || fail "convert of plan.dxf failed"
   "$program" dump --summary "$work/plan.krd" | grep -q '^title "plan", ' || fail "the converted file does not list"
+  "$program" preview "$work/plan.krd" -o "$work/plan.png" && [ -s "$work/plan.png" ] ||
+    fail "the installed program draws no preview"
   # The settings lie with the user, beside the program only as a portable copy.
   path=$(XDG_CONFIG_HOME="$work/cfg" "$program" settings path 2>/dev/null)
   [ "$path" = "$work/cfg/dxfkrd/DXF_KRD.NPZ" ] || fail "settings path: $path"
@@ -115,10 +121,12 @@ completion)
     offer dxfkrd settings set unit = ""
     offer dxfkrd settings set format=1 drawing-area = w
     offer dxfkrd settings --settings s.npz set orientation = L
+    offer dxfkrd check --
+    offer dxfkrd check ""
   ' bash "$script")
   expect() { grep -qxF -- "$1" <<<"$offered" || fail "expected '$1' in: $offered"; }
   expect "complete -F _dxfkrd dxfkrd"
-  expect "dxfkrd : convert convert-dir settings info dump preview -h --help -V --version"
+  expect "dxfkrd : convert convert-dir check settings info dump preview -h --help -V --version"
   expect "dxfkrd convert-d: convert-dir"
   expect "dxfkrd convert --: --settings --output-dir --max-output --preview --quiet --modern --help"
   expect "dxfkrd settings : show reset set path"
@@ -128,11 +136,13 @@ completion)
   expect "dxfkrd settings set unit = : mm inch other"
   expect "dxfkrd settings set format=1 drawing-area = w: white"
   expect "dxfkrd settings --settings s.npz set orientation = L: Landscape"
+  expect "dxfkrd check --: --settings --max-output --modern --format --help"
   # File kinds: KRD files for dump, directories for convert-dir, any file
   # for --settings (each list sorted for the comparison).
   sorted() { grep -F -- "$1:" <<<"$offered" | cut -d: -f2 | tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' '; }
   [ "$(sorted "dxfkrd dump ")" = "plan.krd sub " ] || fail "dump offers: $(sorted "dxfkrd dump ")"
   [ "$(sorted "dxfkrd preview ")" = "plan.krd sub " ] || fail "preview offers: $(sorted "dxfkrd preview ")"
+  [ "$(sorted "dxfkrd check ")" = "OLD.DXF plan.dxf sub " ] || fail "check offers: $(sorted "dxfkrd check ")"
   [ "$(sorted "dxfkrd convert-dir ")" = "sub " ] || fail "convert-dir offers: $(sorted "dxfkrd convert-dir ")"
   # A convert source is a DXF file; the target may be a KRD file.
   [ "$(sorted "dxfkrd convert ")" = "OLD.DXF plan.dxf sub " ] || fail "convert offers: $(sorted "dxfkrd convert ")"

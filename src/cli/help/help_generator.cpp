@@ -17,6 +17,7 @@
 //   @keys KEY...         keys that follow the word "set" as KEY=VALUE
 //   @values KEY WORD...  the values of KEY, for completion after "KEY="
 //   @manual              everything below goes into the manual page only
+//                        (a command's: at the end of its part of the page)
 // The layout of the text carries its meaning for the manual page:
 //   "Usage: " and the lines indented below it   the synopsis
 //   a line without indentation                  running text
@@ -406,6 +407,7 @@ bool WriteManual(const std::string& directory, const std::string& name, const st
   for (const HelpText& command : commands) {
     out << ".SS \"" << Roff(name + " " + command.name) << "\"\n";
     WriteBlocks(command.helpLines, {}, out);
+    WriteBlocks(command.manualLines, {}, out);
   }
   WriteBlocks(program.manualLines, commands, out);
   return true;

@@ -1,0 +1,821 @@
+// The parallel ENTITIES pass: the blocks read ahead, the cuts, the workers
+// and the merge in file order (parallel_entities.h).
+#include "conversion/parallel_entities.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "krd/krd_writer.h"
+#include "reader/dxf_reader.h"
+#include "reader/modern_state.h"
+
+namespace dxfkrd {
+
+// Chunks handed out per worker and not yet merged.
+constexpr std::size_t kChunksPerWorker = 2;
+// A chunk's element buffer may grow to this many times its share of the
+// drawing, plus kOutputAllowanceExtra; a chunk that writes more (an INSERT
+// array) is handed back to the one-pass reader.
+constexpr std::size_t kOutputAllowanceFactor = 4;
+constexpr std::size_t kOutputAllowanceExtra = std::size_t{1} << 20;
+// How far beyond a chunk's share a cut is looked for; past it the rest of
+// the section is left to the one-pass reader.
+constexpr std::size_t kCutSearchFactor = 4;
+constexpr std::size_t kMinimumCutSearch = std::size_t{1} << 16;
+// How long the run waits for a worker before it polls progress and stop.
+constexpr std::chrono::milliseconds kMergeWait{5};
+// The handles of a worker's own file layer.
+constexpr FileHandle kWorkerSource = 1;
+constexpr FileHandle kWorkerTarget = 2;
+
+// One read of the DXF file, as the file layer gave it.
+struct ReadBlock {
+  std::array<uint8_t, kReadBufferSize> bytes;
+  long got = 0;        // bytes read; 0 at the end of the file, -1 for an error
+  uint64_t start = 0;  // offset of bytes[0] in the stream read ahead
+};
+
+namespace {
+
+// A place in the stream: a block (its number since the section began) and
+// an offset in it.
+struct StreamPlace {
+  std::size_t block = 0;
+  uint16_t offset = 0;
+  uint64_t at = 0;  // offset in the stream
+};
+
+// One record of an element buffer: its size and the (chunk's) line count
+// when it was written.
+struct RecordMark {
+  uint32_t size;
+  int32_t line;
+};
+
+// A chunk: from the group at `start` up to the cut group that ends at
+// `endGroupEnd`, with the blocks that hold it, and what its worker made.
+struct Chunk {
+  StreamPlace start;
+  uint64_t endGroupEnd = 0;
+  std::vector<const ReadBlock*> blocks;  // blocks[0] holds start
+  std::size_t outputAllowance = 0;
+
+  // Results, valid once done.
+  bool done = false;
+  bool landed = false;  // the worker came to rest on the cut at the end
+  int32_t lines = 0;    // lines before the cut group
+  std::vector<uint8_t> bytes;
+  std::vector<RecordMark> records;
+  ReadOverCounts readOver;
+};
+
+bool IsLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
+
+// A read-over table whose counts add up to the one-pass reader's: no kind
+// beyond the table, and no name that the table keeps shortened (such a name
+// is never found again, so its counts depend on where it was met).
+bool ReadOverMergeable(const ReadOverCounts& counts) {
+  if (counts.otherCount != 0) return false;
+  for (std::size_t i = 0; i < counts.kinds; ++i) {
+    if (strnlen(counts.entries[i].name.data(), kReadOverNameSize) >= kReadOverNameSize - 1) return false;
+  }
+  return true;
+}
+
+// Adds a chunk's read-over counts to the run's, as CountReadOverKind would
+// have counted them one by one.
+void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from) {
+  for (std::size_t i = 0; i < from.kinds; ++i) {
+    const ReadOverCounts::Entry& entry = from.entries[i];
+    bool found = false;
+    for (std::size_t j = 0; j < into.kinds && !found; ++j) {
+      if (std::strcmp(into.entries[j].name.data(), entry.name.data()) == 0) {
+        into.entries[j].count += entry.count;
+        found = true;
+      }
+    }
+    if (found) continue;
+    if (into.kinds == kMaxReadOverKinds) {
+      into.otherCount += entry.count;
+    } else {
+      into.entries[into.kinds++] = entry;
+    }
+  }
+}
+
+// The names after a "0" line at which a chunk may start: entities that
+// never stand inside another one's sequence, all beginning with a letter.
+constexpr const char* kCutNames[] = {"LINE", "POINT", "CIRCLE", "ARC", "TEXT", "SOLID",
+                                     "TRACE", "INSERT", "POLYLINE", "LWPOLYLINE", "MTEXT",
+                                     "ATTDEF", "SHAPE", "DIMENSION", "ELLIPSE", "SPLINE", "HATCH"};
+constexpr std::size_t kLongestCutName = 10;
+
+// Whether the line after the line end at `lineEnd` (all in [.., end)) is
+// a cut name: a quick look, which FindCut then confirms.
+bool StartsWithCutName(const uint8_t* lineEnd, const uint8_t* end) {
+  const uint8_t partner = *lineEnd == '\n' ? '\r' : '\n';
+  const uint8_t* name = lineEnd + 1;
+  while (name < end && *name == partner) ++name;
+  for (const char* cutName : kCutNames) {
+    const std::size_t length = std::strlen(cutName);
+    if (static_cast<std::size_t>(end - name) > length && std::memcmp(name, cutName, length) == 0 &&
+        IsLineEnd(name[length])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The run's context that a worker converts with: settings, tables and
+// record templates, as they stand when the section starts.
+void CopyRunContext(const ConversionState& from, ConversionState& to) {
+  to.settings = from.settings;
+  to.unitScale = from.unitScale;
+  to.entitiesOriginX = from.entitiesOriginX;
+  to.entitiesOriginY = from.entitiesOriginY;
+  to.offsetX = from.offsetX;
+  to.offsetY = from.offsetY;
+  to.whiteDrawingArea = from.whiteDrawingArea;
+  to.inheritByBlocks = from.inheritByBlocks;
+  to.fontWidthFactor = from.fontWidthFactor;
+  to.standardFont = from.standardFont;
+  to.colourTable = from.colourTable;
+  to.layerTable = from.layerTable;
+  to.layerCount = from.layerCount;
+  to.layerIndex = from.layerIndex;
+  to.lineTypeTable = from.lineTypeTable;
+  to.lineTypeCount = from.lineTypeCount;
+  to.elementHeader = from.elementHeader;
+  to.pointRecords = from.pointRecords;
+  to.endRecord = from.endRecord;
+  to.groupHeader = from.groupHeader;
+  to.groupReference = from.groupReference;
+  to.arcSenseRecord = from.arcSenseRecord;
+  to.bulgeRecord = from.bulgeRecord;
+  to.textRecord = from.textRecord;
+  to.textFormatRecord = from.textFormatRecord;
+  to.attributeRecord = from.attributeRecord;
+  to.ruleOfCode = from.ruleOfCode;
+  to.rules = from.rules;
+  to.modern.enabled = from.modern.enabled;
+  to.modern.encoding = from.modern.encoding;
+  to.modern.release = from.modern.release;
+}
+
+// The cores this process may run on.
+unsigned AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+// A worker's files: its chunk's blocks to read, its element buffer to
+// write, nothing else.
+class ChunkFiles final : public FileLayer {
+ public:
+  explicit ChunkFiles(const ConversionState& cs) : cs_(cs) {}
+
+  // Starts a chunk; the first block is already in the reader's buffer.
+  void Begin(Chunk& chunk) {
+    chunk_ = &chunk;
+    next_ = 1;
+    current_ = 0;
+  }
+  // The stream offset of the reader's buffer.
+  uint64_t CurrentStart() const { return chunk_->blocks[current_]->start; }
+
+  long Read(FileHandle file, void* buffer, std::size_t n) override {
+    // Past the chunk's blocks the worker has overrun its cut: the failed
+    // read stops it, and the chunk goes back to the one-pass reader.
+    if (file != kWorkerSource || next_ >= chunk_->blocks.size()) return -1;
+    const ReadBlock& block = *chunk_->blocks[next_];
+    if (block.got <= 0 || static_cast<std::size_t>(block.got) > n) return -1;
+    std::memcpy(buffer, block.bytes.data(), static_cast<std::size_t>(block.got));
+    current_ = next_++;
+    return block.got;
+  }
+  long Write(FileHandle file, const void* buffer, std::size_t n) override {
+    if (file != kWorkerTarget || chunk_->bytes.size() + n > chunk_->outputAllowance) return 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    chunk_->bytes.insert(chunk_->bytes.end(), bytes, bytes + n);
+    chunk_->records.push_back({static_cast<uint32_t>(n), cs_.dxfLineCount});
+    return static_cast<long>(n);
+  }
+
+  FileHandle OpenRead(const std::string&) override { return kNoFile; }
+  FileHandle CreateUnique(const std::string&, const std::string&, const std::string&,
+                          std::string&) override {
+    return kNoFile;
+  }
+  FileHandle OpenReadWrite(const std::string&, bool) override { return kNoFile; }
+  bool Close(FileHandle) override { return true; }
+  bool CanReplace(const std::string&) override { return false; }
+  bool Remove(const std::string&) override { return false; }
+  bool Rename(const std::string&, const std::string&) override { return false; }
+
+ private:
+  const ConversionState& cs_;
+  Chunk* chunk_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t current_ = 0;
+};
+
+}  // namespace
+
+// The run's files once the one-pass reader takes over: the blocks read
+// ahead and not yet converted come first, then the file itself.
+class ReadAheadFiles final : public FileLayerFilter {
+ public:
+  ReadAheadFiles(FileLayer& inner, FileHandle source) : FileLayerFilter(inner), source_(source) {}
+
+  void Queue(std::unique_ptr<ReadBlock> block) { queued_.push_back(std::move(block)); }
+
+  long Read(FileHandle file, void* buffer, std::size_t n) override {
+    if (file != source_ || queued_.empty()) return inner().Read(file, buffer, n);
+    std::unique_ptr<ReadBlock> block = std::move(queued_.front());
+    queued_.pop_front();
+    if (block->got > 0) std::memcpy(buffer, block->bytes.data(), static_cast<std::size_t>(block->got));
+    return block->got;
+  }
+  bool WantsBufferedWrites() const override { return innerBuffered_; }
+  void SetBuffered(bool buffered) { innerBuffered_ = buffered; }
+
+ private:
+  FileHandle source_;
+  bool innerBuffered_ = false;
+  std::deque<std::unique_ptr<ReadBlock>> queued_;
+};
+
+namespace {
+
+// One parallel pass over a section.
+class Pass {
+ public:
+  Pass(ConversionState& cs, unsigned workers) : cs_(cs), workerCount_(workers) {}
+  ~Pass() { StopWorkers(); }
+
+  // Converts the section as far as the chunks settle: true with the place
+  // (and line count) where the one-pass reader takes over; false when the
+  // run has ended here (stopped, or a write failed), its status and line
+  // set.
+  bool Run(StreamPlace& handBack, int32_t& handBackLine);
+
+  // Hands the blocks from `place` on (its own block excepted) to `files`,
+  // and puts that block into the reader's buffer.
+  void PlaceReader(const StreamPlace& place, ReadAheadFiles& files);
+
+ private:
+  enum class Scan { kFound, kNeedMore, kEnd };
+  static constexpr int kNotRead = -1;
+  static constexpr int kStreamEnd = -2;
+
+  std::unique_ptr<ReadBlock> NewBlock();
+  std::unique_ptr<Chunk> NewChunk();
+  bool ReadOneBlock();
+  uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
+  int ByteAt(uint64_t at);
+  StreamPlace PlaceOf(uint64_t at);
+  Scan FindLineEnd(uint64_t at, uint64_t& end);
+  Scan LineAt(uint64_t start, uint64_t& end, uint64_t& next);
+  bool IsCodeZero(uint64_t start, uint64_t end);
+  bool IsCutName(uint64_t start, uint64_t end);
+  Scan NextZeroLine(uint64_t& lineStart);
+  Scan FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd);
+  void Dispatch(const StreamPlace& start, uint64_t endGroupEnd);
+  bool StartWorkers();
+  void StopWorkers();
+  void WorkerLoop(ConversionState& w, ChunkFiles& files);
+  void ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk);
+  bool WaitFor(Chunk& chunk);
+  bool Replay(const Chunk& chunk);
+  void ReleaseBlocksBefore(std::size_t block);
+
+  ConversionState& cs_;
+  unsigned workerCount_;
+  std::size_t chunkBytes_ = 1;
+
+  // Blocks from number firstBlock_ on.
+  std::deque<std::unique_ptr<ReadBlock>> blocks_;
+  std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
+  std::vector<std::unique_ptr<Chunk>> freeChunks_;
+  std::size_t firstBlock_ = 0;
+  bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
+  std::size_t lookupBlock_ = 0;
+
+  // The cut search: where it goes on, and the byte that ends the drawing's
+  // lines (LF, or CR where a line end is CR alone).
+  uint64_t scanAt_ = 0;
+  uint8_t lineEndByte_ = '\n';
+
+  // Workers.
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable chunkDone_;
+  std::deque<Chunk*> pending_;
+  bool closing_ = false;
+  std::atomic<bool> abort_{false};
+
+  std::deque<std::unique_ptr<Chunk>> inFlight_;
+};
+
+// A block from the pool, its bytes not cleared.
+std::unique_ptr<ReadBlock> Pass::NewBlock() {
+  if (freeBlocks_.empty()) return std::unique_ptr<ReadBlock>(new ReadBlock);
+  std::unique_ptr<ReadBlock> block = std::move(freeBlocks_.back());
+  freeBlocks_.pop_back();
+  return block;
+}
+
+bool Pass::ReadOneBlock() {
+  if (readEnded_) return false;
+  std::unique_ptr<ReadBlock> block = NewBlock();
+  const ReadBlock& last = *blocks_.back();
+  block->start = last.start + static_cast<uint64_t>(last.got);
+  block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
+  if (block->got < 0) block->got = -1;
+  if (block->got <= 0) readEnded_ = true;
+  blocks_.push_back(std::move(block));
+  return true;
+}
+
+// The byte at a stream offset: kNotRead when it is still in the file,
+// kStreamEnd at the end of the file or a failed read.
+int Pass::ByteAt(uint64_t at) {
+  std::size_t i = lookupBlock_ >= firstBlock_ ? lookupBlock_ - firstBlock_ : 0;
+  if (i >= blocks_.size()) i = blocks_.size() - 1;
+  while (i > 0 && at < blocks_[i]->start) --i;
+  for (;;) {
+    const ReadBlock& block = *blocks_[i];
+    if (block.got <= 0) return block.start <= at ? kStreamEnd : kNotRead;
+    if (at < block.start + static_cast<uint64_t>(block.got)) {
+      lookupBlock_ = firstBlock_ + i;
+      return block.bytes[static_cast<std::size_t>(at - block.start)];
+    }
+    if (i + 1 == blocks_.size()) return kNotRead;
+    ++i;
+  }
+}
+
+StreamPlace Pass::PlaceOf(uint64_t at) {
+  std::size_t i = blocks_.size() - 1;
+  while (i > 0 && (blocks_[i]->got <= 0 || at < blocks_[i]->start)) --i;
+  return {firstBlock_ + i, static_cast<uint16_t>(at - blocks_[i]->start), at};
+}
+
+// The first CR or LF at or after `at`, block by block.
+Pass::Scan Pass::FindLineEnd(uint64_t at, uint64_t& end) {
+  const int first = ByteAt(at);  // also points lookupBlock_ at its block
+  if (first == kNotRead) return Scan::kNeedMore;
+  if (first == kStreamEnd) return Scan::kEnd;
+  for (std::size_t i = lookupBlock_ - firstBlock_; i < blocks_.size(); ++i) {
+    const ReadBlock& block = *blocks_[i];
+    if (block.got <= 0) return Scan::kEnd;
+    const uint8_t* bytes = block.bytes.data();
+    const std::size_t count = static_cast<std::size_t>(block.got);
+    std::size_t offset = at > block.start ? static_cast<std::size_t>(at - block.start) : 0;
+    while (offset < count && bytes[offset] != '\r' && bytes[offset] != '\n') ++offset;
+    if (offset < count) {
+      end = block.start + offset;
+      return Scan::kFound;
+    }
+  }
+  return Scan::kNeedMore;
+}
+
+// The line at `start`: its line end at `end`, the next line at `next`.
+Pass::Scan Pass::LineAt(uint64_t start, uint64_t& end, uint64_t& next) {
+  const Scan found = FindLineEnd(start, end);
+  if (found != Scan::kFound) return found;
+  int byte = ByteAt(end);
+  const int partner = byte == '\n' ? '\r' : '\n';
+  next = end + 1;
+  while ((byte = ByteAt(next)) == partner) ++next;
+  if (byte == kNotRead) return Scan::kNeedMore;
+  return Scan::kFound;
+}
+
+bool Pass::IsCodeZero(uint64_t start, uint64_t end) {
+  const uint64_t length = end - start;
+  if (length < 1 || length > 3 || ByteAt(end - 1) != '0') return false;
+  for (uint64_t at = start; at + 1 < end; ++at) {
+    if (ByteAt(at) != ' ') return false;
+  }
+  return true;
+}
+
+bool Pass::IsCutName(uint64_t start, uint64_t end) {
+  const uint64_t length = end - start;
+  if (length < 3 || length > kLongestCutName) return false;
+  char name[kLongestCutName + 1] = {};
+  for (uint64_t i = 0; i < length; ++i) name[i] = static_cast<char>(ByteAt(start + i));
+  for (const char* cutName : kCutNames) {
+    if (std::strcmp(name, cutName) == 0) return true;
+  }
+  return false;
+}
+
+// The first line start after `from` whose line may be a "0": after the
+// byte that ends the drawing's lines (lineEndByte_), a '0' or blanks and a
+// '0', then a line end; searched block by block, passing over what
+// straddles two blocks (another cut does as well). kNeedMore with scanAt_
+// moved on when the blocks read end first.
+Pass::Scan Pass::NextZeroLine(uint64_t& lineStart) {
+  const int first = ByteAt(scanAt_);  // points lookupBlock_ at its block
+  if (first == kNotRead) return Scan::kNeedMore;
+  if (first == kStreamEnd) return Scan::kEnd;
+  constexpr std::size_t kLook = 5;  // the byte before and "  0" + line end
+  for (std::size_t i = lookupBlock_ - firstBlock_; i < blocks_.size(); ++i) {
+    const ReadBlock& block = *blocks_[i];
+    if (block.got <= 0) return Scan::kEnd;
+    const uint8_t* bytes = block.bytes.data();
+    const std::size_t count = static_cast<std::size_t>(block.got);
+    std::size_t at = scanAt_ > block.start ? static_cast<std::size_t>(scanAt_ - block.start) : 0;
+    while (at + kLook <= count) {
+      const void* hit = std::memchr(bytes + at, lineEndByte_, count - kLook + 1 - at);
+      if (hit == nullptr) break;
+      const std::size_t q = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes);
+      const uint8_t* p = bytes + q + 1;
+      const std::size_t blanks = p[0] == ' ' ? (p[1] == ' ' ? 2 : 1) : 0;
+      if (p[blanks] == '0' && IsLineEnd(p[blanks + 1]) &&
+          StartsWithCutName(p + blanks + 1, bytes + count)) {
+        lineStart = block.start + q + 1;
+        scanAt_ = lineStart;
+        return Scan::kFound;
+      }
+      at = q + 1;
+    }
+    scanAt_ = block.start + (count >= kLook ? count - kLook + 1 : 0);
+    if (scanAt_ < block.start + at) scanAt_ = block.start + at;
+  }
+  return Scan::kNeedMore;
+}
+
+// Looks for a cut whose "0" line starts at or after `target` (which lies
+// after the section's first byte): kFound with the place of the "0" line
+// and the offset after the name's line end; kNeedMore when blocks must be
+// read first; kEnd when the stream ends before one. Any cut found will do:
+// the worker before it checks it.
+Pass::Scan Pass::FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd) {
+  if (scanAt_ < target) scanAt_ = target;
+  for (;;) {
+    uint64_t start = 0;
+    const Scan zero = NextZeroLine(start);
+    if (zero != Scan::kFound) return zero;
+    uint64_t end = 0;
+    uint64_t next = 0;
+    Scan line = LineAt(start, end, next);
+    if (line != Scan::kFound) return line;
+    if (IsCodeZero(start, end)) {
+      uint64_t nameEnd = 0;
+      uint64_t after = 0;
+      line = LineAt(next, nameEnd, after);
+      if (line != Scan::kFound) return line;
+      if (IsCutName(next, nameEnd)) {
+        cut = PlaceOf(start);
+        groupEnd = after;
+        scanAt_ = after;
+        return Scan::kFound;
+      }
+    }
+    scanAt_ = start + 1;
+  }
+}
+
+// Starts the workers; false when the system gave none (then the one-pass
+// reader does it all).
+bool Pass::StartWorkers() {
+  for (unsigned i = 0; i < workerCount_; ++i) {
+    // The library reports a thread the system refuses by an exception; the
+    // run then goes on with the workers it has.
+    try {
+      threads_.emplace_back([this] {
+        auto state = std::make_unique<ConversionState>();
+        ChunkFiles files(*state);
+        CopyRunContext(cs_, *state);
+        WorkerLoop(*state, files);
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  workerCount_ = static_cast<unsigned>(threads_.size());
+  return workerCount_ != 0;
+}
+
+void Pass::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    pending_.clear();
+  }
+  abort_.store(true);
+  workReady_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+void Pass::WorkerLoop(ConversionState& w, ChunkFiles& files) {
+  for (;;) {
+    Chunk* chunk = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      workReady_.wait(lock, [this] { return closing_ || !pending_.empty(); });
+      if (closing_) return;
+      chunk = pending_.front();
+      pending_.pop_front();
+    }
+    ConvertChunk(w, files, *chunk);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chunk->done = true;
+    }
+    chunkDone_.notify_all();
+  }
+}
+
+// The worker's entity loop, the one-pass reader's with a stop at the cut.
+void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
+  w.files = &files;
+  w.dxfFile = kWorkerSource;
+  w.targetFile = kWorkerTarget;
+  w.outputFile = kWorkerTarget;
+  w.blockFile = kNoFile;
+  w.output.count = 0;
+  w.maxKrdBytes = 0;
+  w.krdBytesWritten = 0;
+  w.conversionStatus = 0;
+  w.dxfLineCount = 0;
+  w.readOver = ReadOverCounts{};
+  w.stopSignal = &abort_;
+  w.modern.inEntities = w.modern.enabled;
+  files.Begin(chunk);
+  const ReadBlock& first = *chunk.blocks[0];
+  std::memcpy(w.readBuffer.data(), first.bytes.data(), static_cast<std::size_t>(first.got));
+  w.readCount = static_cast<uint16_t>(first.got);
+  w.readPosition = chunk.start.offset;
+
+  ReadGroup(w);
+  LookupKeyword(w);
+  while (w.keywordIndex != kKeyEndsec && w.conversionStatus == 0) {
+    if (w.rules.beginEntity != nullptr) w.rules.beginEntity(w);
+    ConvertEntity(w);
+    w.outputFile = w.targetFile;
+    if (w.conversionStatus != 0) break;
+    const uint64_t at = files.CurrentStart() + w.readPosition;
+    if (at >= chunk.endGroupEnd) {
+      chunk.landed = at == chunk.endGroupEnd && ReadOverMergeable(w.readOver);
+      break;
+    }
+  }
+  chunk.lines = w.dxfLineCount - 2;
+  chunk.readOver = w.readOver;
+}
+
+// A chunk from the pool, its buffers emptied but keeping their memory.
+std::unique_ptr<Chunk> Pass::NewChunk() {
+  if (freeChunks_.empty()) return std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> chunk = std::move(freeChunks_.back());
+  freeChunks_.pop_back();
+  chunk->blocks.clear();
+  chunk->done = false;
+  chunk->landed = false;
+  chunk->lines = 0;
+  chunk->bytes.clear();
+  chunk->records.clear();
+  return chunk;
+}
+
+void Pass::Dispatch(const StreamPlace& start, uint64_t endGroupEnd) {
+  std::unique_ptr<Chunk> chunk = NewChunk();
+  chunk->start = start;
+  chunk->endGroupEnd = endGroupEnd;
+  for (std::size_t i = start.block - firstBlock_; i < blocks_.size(); ++i) {
+    if (blocks_[i]->got > 0 || i == start.block - firstBlock_) chunk->blocks.push_back(blocks_[i].get());
+  }
+  chunk->outputAllowance = kOutputAllowanceFactor * chunkBytes_ + kOutputAllowanceExtra;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(chunk.get());
+  }
+  inFlight_.push_back(std::move(chunk));
+  workReady_.notify_one();
+}
+
+// Waits for a chunk, polling progress and stop meanwhile; false when the
+// run was stopped.
+bool Pass::WaitFor(Chunk& chunk) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!chunk.done) {
+    if (chunkDone_.wait_for(lock, kMergeWait, [&chunk] { return chunk.done; })) break;
+    lock.unlock();
+    const bool goesOn = PollConversion(cs_);
+    lock.lock();
+    if (!goesOn) return false;
+  }
+  return true;
+}
+
+// Writes a chunk's records as the one-pass reader wrote them, each at its
+// own line count; false when a write fails (the status and line are set).
+bool Pass::Replay(const Chunk& chunk) {
+  const int32_t base = cs_.dxfLineCount;
+  const uint8_t* bytes = chunk.bytes.data();
+  if (!cs_.files->WantsBufferedWrites()) {
+    for (const RecordMark& record : chunk.records) {
+      cs_.dxfLineCount = base + record.line;
+      WriteRecord(cs_, bytes, record.size, cs_.outputFile);
+      if (cs_.conversionStatus != 0) return false;
+      bytes += record.size;
+    }
+    cs_.dxfLineCount = base;
+    return true;
+  }
+  // The output buffer's rule (WriteRecord), worked out over the records'
+  // sizes: the same writes of the same bytes, each straight from the
+  // element buffer when nothing waited before it. The size limit cannot be
+  // reached here (the run checked the whole chunk first).
+  OutputBuffer& waiting = cs_.output;
+  const FileHandle file = cs_.outputFile;
+  const uint8_t* gathered = bytes;  // records gathered after the waiting bytes
+  std::size_t gatheredSize = 0;
+  auto write = [this](const uint8_t* from, std::size_t n) {
+    if (cs_.files->Write(cs_.outputFile, from, n) != static_cast<long>(n)) {
+      cs_.conversionStatus = kKrdStatusShortWrite;
+      return false;
+    }
+    cs_.krdBytesWritten += n;
+    return true;
+  };
+  for (const RecordMark& record : chunk.records) {
+    const std::size_t n = record.size;
+    const std::size_t count = waiting.count + gatheredSize;
+    if (count != 0 && (waiting.file != file || n > kOutputBufferSize - count)) {
+      bool written;
+      if (waiting.count == 0) {
+        written = write(gathered, gatheredSize);
+      } else {
+        std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+        written = write(waiting.bytes.data(), count);
+      }
+      waiting.count = 0;
+      gatheredSize = 0;
+      gathered = bytes;
+      if (!written) {
+        cs_.dxfLineCount = base + record.line;
+        return false;
+      }
+    }
+    if (n > kOutputBufferSize) {
+      if (!write(bytes, n)) {
+        cs_.dxfLineCount = base + record.line;
+        return false;
+      }
+      gathered = bytes + n;
+    } else {
+      waiting.file = file;
+      gatheredSize += n;
+    }
+    bytes += n;
+  }
+  std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+  waiting.count += gatheredSize;
+  return true;
+}
+
+void Pass::ReleaseBlocksBefore(std::size_t block) {
+  while (firstBlock_ < block && blocks_.size() > 1) {
+    freeBlocks_.push_back(std::move(blocks_.front()));
+    blocks_.pop_front();
+    ++firstBlock_;
+  }
+}
+
+bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
+  chunkBytes_ = std::max<std::size_t>(cs_.entityWorkers.chunkBytes, 1);
+  const std::size_t cutSearch = std::max(kCutSearchFactor * chunkBytes_, kMinimumCutSearch);
+
+  auto first = std::make_unique<ReadBlock>();
+  std::memcpy(first->bytes.data(), cs_.readBuffer.data(), cs_.readCount);
+  first->got = cs_.readCount;
+  blocks_.push_back(std::move(first));
+  StreamPlace cut{0, cs_.readPosition, cs_.readPosition};
+  // The line before the section ended with the byte that ends every line
+  // of the drawing, as its writer wrote them.
+  if (cs_.readPosition > 0 && IsLineEnd(cs_.readBuffer[cs_.readPosition - 1u])) {
+    lineEndByte_ = cs_.readBuffer[cs_.readPosition - 1u];
+  }
+  if (!StartWorkers()) {
+    handBack = cut;
+    handBackLine = cs_.dxfLineCount;
+    return true;
+  }
+  const std::size_t maxInFlight = kChunksPerWorker * workerCount_;
+
+  bool cutting = true;
+  for (;;) {
+    while (cutting && inFlight_.size() < maxInFlight) {
+      const uint64_t target = cut.at + chunkBytes_;
+      while (ReadEnd() <= target && ReadOneBlock()) {
+      }
+      StreamPlace next;
+      uint64_t groupEnd = 0;
+      const Scan scan = FindCut(target, next, groupEnd);
+      if (scan == Scan::kNeedMore && scanAt_ <= target + cutSearch && ReadOneBlock()) continue;
+      if (scan != Scan::kFound) {
+        cutting = false;
+        break;
+      }
+      Dispatch(cut, groupEnd);
+      cut = next;
+    }
+    if (inFlight_.empty()) break;
+    Chunk& chunk = *inFlight_.front();
+    if (!WaitFor(chunk)) return false;
+    if (!chunk.landed) break;
+    if (cs_.maxKrdBytes != 0 &&
+        cs_.krdBytesWritten + cs_.output.count + chunk.bytes.size() > cs_.maxKrdBytes) {
+      break;
+    }
+    if (!Replay(chunk)) return false;
+    MergeReadOver(cs_.readOver, chunk.readOver);
+    cs_.dxfLineCount += chunk.lines;
+    freeChunks_.push_back(std::move(inFlight_.front()));
+    inFlight_.pop_front();
+    const StreamPlace following = inFlight_.empty() ? cut : inFlight_.front()->start;
+    ReleaseBlocksBefore(following.block);
+    if (!PollConversion(cs_)) return false;
+  }
+  // The one-pass reader goes on from the first chunk not merged.
+  handBack = inFlight_.empty() ? cut : inFlight_.front()->start;
+  handBackLine = cs_.dxfLineCount;
+
+  StopWorkers();
+  return true;
+}
+
+void Pass::PlaceReader(const StreamPlace& place, ReadAheadFiles& files) {
+  ReleaseBlocksBefore(place.block);
+  const ReadBlock& block = *blocks_.front();
+  std::memcpy(cs_.readBuffer.data(), block.bytes.data(), static_cast<std::size_t>(std::max(block.got, 0L)));
+  cs_.readCount = static_cast<uint16_t>(std::max(block.got, 0L));
+  cs_.readPosition = place.offset;
+  blocks_.pop_front();
+  ++firstBlock_;
+  while (!blocks_.empty()) {
+    files.Queue(std::move(blocks_.front()));
+    blocks_.pop_front();
+    ++firstBlock_;
+  }
+}
+
+}  // namespace
+
+ParallelEntities::ParallelEntities(ConversionState& cs) : cs_(cs) {}
+
+ParallelEntities::~ParallelEntities() {
+  if (readAhead_ != nullptr) cs_.files = runFiles_;
+}
+
+void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
+  const EntityWorkerOptions& options = cs_.entityWorkers;
+  const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
+  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0) {
+    onePass(cs_);
+    return;
+  }
+  const int64_t size = cs_.files->SizeOf(cs_.dxfFile);
+  if (size < 0 || static_cast<uint64_t>(size) < options.minimumFileBytes) {
+    onePass(cs_);
+    return;
+  }
+  StreamPlace handBack;
+  int32_t line = 0;
+  {
+    Pass pass(cs_, workers);
+    if (!pass.Run(handBack, line)) return;
+    runFiles_ = cs_.files;
+    readAhead_ = std::make_unique<ReadAheadFiles>(*cs_.files, cs_.dxfFile);
+    readAhead_->SetBuffered(cs_.files->WantsBufferedWrites());
+    pass.PlaceReader(handBack, *readAhead_);
+  }
+  cs_.files = readAhead_.get();
+  cs_.dxfLineCount = line;
+  onePass(cs_);
+}
+
+}  // namespace dxfkrd
