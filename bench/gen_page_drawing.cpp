@@ -6,7 +6,7 @@
 //
 // Usage: gen_page_drawing KIND COUNT [OUTPUT] [--seed N]
 //   KIND   lines: COUNT random lines from one side of the page to another,
-//                 crossing each other everywhere;
+//                 crossing each other everywhere, all in the layer's colour;
 //          dense: COUNT entities, mixed: crossing lines, short lines, texts,
 //                 circles and arcs, a fifth of them in dashed line types.
 //   COUNT  how many entities
@@ -114,7 +114,6 @@ void CrossingLine(Writer& out, Random& random, const char* lineType) {
   out.Group(0, "LINE");
   out.Group(8, "0");
   if (lineType != nullptr) out.Group(6, lineType);
-  out.Group(62, std::to_string(1 + static_cast<int>(random.Next() * 7)));
   out.Group(10, x1);
   out.Group(20, y1);
   out.Group(11, x2);
@@ -124,7 +123,8 @@ void CrossingLine(Writer& out, Random& random, const char* lineType) {
 void DenseEntity(Writer& out, Random& random, uint64_t index) {
   const char* lineType = index % 5 == 0 ? (index % 10 == 0 ? "DASHED" : "DOTTED") : nullptr;
   const double x = random.Between(0.0, kPageWidth), y = random.Between(0.0, kPageHeight);
-  const std::string colour = std::to_string(1 + static_cast<int>(random.Next() * 7));
+  // Most entities take the layer's colour; one in eight has its own.
+  const std::string colour = index % 8 == 3 ? std::to_string(1 + static_cast<int>(random.Next() * 7)) : "256";
   switch (index % 8) {
     case 0:
     case 1:
