@@ -44,6 +44,12 @@ constexpr std::size_t kMaxPendingSteps = 20000;
 // cairo's rasteriser would spend time on every crossing of the path's
 // edges, far more than drawing them one by one costs.
 constexpr int kBatchGridCells = 64;
+// ... and at most this many of them: cairo's rasteriser works through the
+// whole height and width of a path's box, so a path of small strokes spread
+// over the band costs more than the strokes one by one once it holds more
+// than a few (measured: 8 small lines in a path are as fast as one by one
+// or faster, 30 are 20 % slower).
+constexpr int kMaxBatchMembers = 8;
 // A dashed stroke is handed to cairo once its dashes (visible length over
 // the pattern's length) reach this many; beyond it, each dashed stroke on
 // its own. Dashed lines are cut to what the page shows first, so one
@@ -458,6 +464,7 @@ class CairoCanvas : public PreviewCanvas {
   std::size_t pendingSteps_ = 0;
   double pendingDashes_ = 0.0;
   std::array<uint64_t, kBatchGridCells> cells_{};  // one bit a cell, a row a word
+  int batchMembers_ = 0;  // strokes or dots in the path being gathered (PNG only)
   uint64_t textsLeftOut_ = 0;
 };
 
@@ -579,10 +586,12 @@ void CairoCanvas::Flush() {
   pendingSteps_ = 0;
   pendingDashes_ = 0.0;
   cells_.fill(0);
+  batchMembers_ = 0;
 }
 
 bool CairoCanvas::ClaimCells(const PlaneBox& box, double margin) {
   if (options_.format != PreviewFormat::kPng) return true;
+  if (++batchMembers_ > kMaxBatchMembers) return false;
   const double cellWide = (shown_.right - shown_.left) / kBatchGridCells;
   const double cellHigh = (shown_.top - shown_.bottom) / kBatchGridCells;
   auto cell = [](double at, double cellSize) {
