@@ -56,7 +56,9 @@ int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath
     terminal.Err(prefix + path + ": malformed at byte offset " + std::to_string(report.offset) + ": " +
                  EscapeControlCharacters(report.error) + "\n");
   } else {
-    terminal.Err(prefix + EscapeControlCharacters(report.error) + "\n");
+    // A picture that could not be made is named by the drawing it shows.
+    terminal.Err(prefix + (report.canvasFailed ? path + ": " : std::string()) + EscapeControlCharacters(report.error) +
+                 "\n");
   }
   return kExitFailed;
 }

@@ -213,12 +213,15 @@ bool KrdWalker::CloseWalk(KrdRecordView& record) {
   return true;
 }
 
-bool KrdWalker::SkipList(std::vector<uint8_t>* copy) {
+bool KrdWalker::SkipList(std::vector<uint8_t>* copy, std::size_t copyLimit) {
   std::size_t depth = open_;
   KrdRecordView record;
   do {
     if (!Next(record)) return false;
-    if (copy != nullptr) copy->insert(copy->end(), record.data, record.data + record.length);
+    if (copy != nullptr) {
+      if (record.length > copyLimit - std::min(copyLimit, copy->size())) return false;
+      copy->insert(copy->end(), record.data, record.data + record.length);
+    }
   } while (record.kind != kKindEnd || closed_ != depth);
   return true;
 }

@@ -194,8 +194,9 @@ class KrdWalker {
 
   // Passes over the rest of the list being read, with everything nested in
   // it, up to and with its end record; copy, when given, receives the bytes
-  // of every record passed. False at a fault.
-  bool SkipList(std::vector<uint8_t>* copy = nullptr);
+  // of every record passed. False at a fault, and (with no fault recorded)
+  // once the copy has grown beyond copyLimit bytes.
+  bool SkipList(std::vector<uint8_t>* copy = nullptr, std::size_t copyLimit = SIZE_MAX);
 
   // The list being read, and how many lists are open (0 once through).
   KrdListKind list() const { return frames_[open_ > 0 ? open_ - 1 : 0].list; }

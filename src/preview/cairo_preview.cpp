@@ -38,6 +38,24 @@ constexpr double kMmPerInch = 25.4;
 // A stroke path is handed to cairo once it holds this many steps, so that
 // cairo's path memory stays small on drawings of millions of lines.
 constexpr std::size_t kMaxPendingSteps = 20000;
+// On a picture, strokes and dots are gathered into one path only while
+// their boxes fall into cells of this grid (a side, over what the canvas
+// shows) that no earlier member of the path touches: where they cross,
+// cairo's rasteriser would spend time on every crossing of the path's
+// edges, far more than drawing them one by one costs.
+constexpr int kBatchGridCells = 64;
+// ... and at most this many of them: cairo's rasteriser works through the
+// whole height and width of a path's box, so a path of small strokes spread
+// over the band costs more than the strokes one by one once it holds more
+// than a few (measured: 8 small lines in a path are as fast as one by one
+// or faster, 30 are 20 % slower).
+constexpr int kMaxBatchMembers = 8;
+// A dashed stroke is handed to cairo once its dashes (visible length over
+// the pattern's length) reach this many; beyond it, each dashed stroke on
+// its own. Dashed lines are cut to what the page shows first, so one
+// stroke has at most the page's diagonal over the pattern's length
+// (0.01 mm at least) of them.
+constexpr double kMaxPendingDashes = 65536.0;
 // Cap height of the stand-in font, as a share of its size, when the font
 // does not tell.
 constexpr double kFallbackCapHeight = 0.72;
@@ -113,6 +131,98 @@ bool PngSize(const PreviewFileOptions& options, double widthMm, double heightMm,
 bool OffBox(const PlaneBox& box, const PlaneBox& shown, double margin) {
   return !(box.left - margin <= shown.right && box.right + margin >= shown.left && box.bottom - margin <= shown.top &&
            box.top + margin >= shown.bottom);
+}
+
+// True when the box lies wholly inside shown grown by margin.
+bool WithinBox(const PlaneBox& box, const PlaneBox& shown, double margin) {
+  return box.left >= shown.left - margin && box.right <= shown.right + margin && box.bottom >= shown.bottom - margin &&
+         box.top <= shown.top + margin;
+}
+
+// The part [t0, t1] of the segment from a to b that lies inside box, as
+// shares of the segment; false when no part does (or a value is not finite).
+bool ClipSegment(PlanePoint a, PlanePoint b, const PlaneBox& box, double& t0, double& t1) {
+  t0 = 0.0;
+  t1 = 1.0;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  // Each side: the segment is inside where p * t <= q.
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.bottom, box.top - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return false;
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
+}
+
+// An arc of an ellipse on the page: centre + u cos(a) + v sin(a).
+struct PageArc {
+  PlanePoint centre, u, v;
+
+  PlanePoint At(double angle) const {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return PlanePoint{centre.x + u.x * c + v.x * s, centre.y + u.y * c + v.y * s};
+  }
+  // The length of the arc between the two angles (either order).
+  double Length(double from, double to) const {
+    const double sweep = std::fabs(to - from);
+    const double uu = u.x * u.x + u.y * u.y, vv = v.x * v.x + v.y * v.y, uv = u.x * v.x + u.y * v.y;
+    // A circle on the page: the radius times the angle.
+    if (std::fabs(uu - vv) <= 1e-12 * (uu + vv) && std::fabs(uv) <= 1e-12 * (uu + vv)) return std::sqrt(uu) * sweep;
+    // Otherwise five-point Gauss-Legendre on panels of at most 1/32 of a
+    // half turn: the speed along an ellipse is smooth, so this is exact to
+    // the last few digits for any shape a placement gives.
+    constexpr double kNodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
+                                  0.9061798459386640};
+    constexpr double kWeights[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                    0.2369268850561891, 0.2369268850561891};
+    const int panels = std::clamp(static_cast<int>(std::ceil(sweep / (std::numbers::pi / 32))), 1, 1 << 12);
+    const double width = (to - from) / panels;
+    double length = 0.0;
+    for (int i = 0; i < panels; ++i) {
+      const double mid = from + (i + 0.5) * width;
+      for (int k = 0; k < 5; ++k) {
+        const double a = mid + kNodes[k] * width / 2;
+        const double c = std::cos(a), s = std::sin(a);
+        length += kWeights[k] * std::hypot(-u.x * s + v.x * c, -u.y * s + v.y * c);
+      }
+    }
+    return length * std::fabs(width) / 2;
+  }
+};
+
+// Angles between from and from + sweep (sweep of either sign) where the
+// arc may cross a side of box, sorted from `from` onwards, the two ends
+// included.
+std::vector<double> ArcCuts(const PageArc& arc, double from, double sweep, const PlaneBox& box) {
+  std::vector<double> cuts = {0.0, std::fabs(sweep)};
+  const double direction = sweep < 0.0 ? -1.0 : 1.0;
+  auto crossings = [&](double a, double b, double d) {
+    // a cos(t) + b sin(t) = d
+    const double r = std::hypot(a, b);
+    if (!(r > 0.0) || std::fabs(d) > r) return;
+    const double phase = std::atan2(b, a), spread = std::acos(std::clamp(d / r, -1.0, 1.0));
+    for (double t : {phase + spread, phase - spread}) {
+      double along = std::fmod(direction * (t - from), 2 * std::numbers::pi);
+      if (along < 0.0) along += 2 * std::numbers::pi;
+      for (; along < std::fabs(sweep); along += 2 * std::numbers::pi) cuts.push_back(along);
+    }
+  };
+  crossings(arc.u.x, arc.v.x, box.left - arc.centre.x);
+  crossings(arc.u.x, arc.v.x, box.right - arc.centre.x);
+  crossings(arc.u.y, arc.v.y, box.bottom - arc.centre.y);
+  crossings(arc.u.y, arc.v.y, box.top - arc.centre.y);
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
 }
 
 // Compresses rows [top, top + rows) of an image surface (xRGB words) as
@@ -282,6 +392,11 @@ class CairoCanvas : public PreviewCanvas {
   static PlaneBox BoxOf(const PlacementTransform& placement, std::span<const PathStep> steps);
   // How far a line of this width may reach beyond its path's box.
   static double StrokeMargin(const StrokeStyle& style) { return kCullMarginMm + kMiterReach * style.width; }
+  // True when a text of the bytes at the placement shows on the canvas but
+  // its letters are too large to be drawn at all (see FillTracedText).
+  // Measured against shown, what this canvas shows or (a band) the picture.
+  bool TextTooLarge(std::size_t bytes, const PlacementTransform& placement, const PlaneBox& shown) const;
+  uint64_t TextsLeftOut() const override { return textsLeftOut_; }
 
  private:
   enum class Pending { kNone, kStroke, kDots };
@@ -304,14 +419,29 @@ class CairoCanvas : public PreviewCanvas {
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
   void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
+  // Strokes a dashed path that reaches beyond the page (grown by margin)
+  // as the pieces of it that lie inside, each begun at the place in the
+  // dash pattern where the whole path would be there.
+  void StrokeDashedPieces(const PlacementTransform& placement, std::span<const PathStep> steps,
+                          const StrokeStyle& style, double margin);
+  // Sets cairo's stroke state to the style, the dashes begun at offset.
+  void UseStrokeStyle(const StrokeStyle& style, double dashOffset);
+  // Takes the grid cells (see kBatchGridCells) that the box, grown by
+  // margin, covers for the path being gathered; false when one of them is
+  // taken already (nothing is then taken). Always true on PDF and SVG pages,
+  // where paths are not rasterised.
+  bool ClaimCells(const PlaneBox& box, double margin);
+  // The matrix from the text's glyph space (y down) onto the surface; false
+  // when the placement squashes it.
+  bool TextMatrix(const PlacementTransform& placement, cairo_matrix_t& toSurface) const;
   // How far from the origin of the picture (not the band's, so that all
   // bands agree) the corners of the text's box (glyph space, cap height 1)
   // land, in surface units.
   double SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const;
   // Fills the outlines of a text whose glyphs are too large for cairo's
-  // fonts (see kMaxFontUnits), or leaves the text out when its box reaches
-  // beyond kMaxSurfaceReach; the font size and colour are set, toSurface
-  // maps the text's user space onto the surface.
+  // fonts (see kMaxFontUnits) and whose box reaches no further than
+  // kMaxSurfaceReach (TextTooLarge); the font size and colour are set,
+  // toSurface maps the text's user space onto the surface.
   void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
   void Flush();
   bool Fail(const std::string& what) {
@@ -332,6 +462,10 @@ class CairoCanvas : public PreviewCanvas {
   StrokeStyle pendingStyle_;
   uint32_t pendingColour_ = 0;
   std::size_t pendingSteps_ = 0;
+  double pendingDashes_ = 0.0;
+  std::array<uint64_t, kBatchGridCells> cells_{};  // one bit a cell, a row a word
+  int batchMembers_ = 0;  // strokes or dots in the path being gathered (PNG only)
+  uint64_t textsLeftOut_ = 0;
 };
 
 bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
@@ -428,16 +562,21 @@ void CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<con
   pendingSteps_ += steps.size();
 }
 
+void CairoCanvas::UseStrokeStyle(const StrokeStyle& style, double dashOffset) {
+  cairo_set_matrix(cr_, &page_);
+  SetColour(cr_, style.colour);
+  cairo_set_line_width(cr_, style.width);
+  bool hairline = style.width <= kHairlineWidthMm;
+  cairo_set_line_cap(cr_, hairline ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, hairline ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+  cairo_set_dash(cr_, style.dashes.data(), static_cast<int>(style.dashCount), dashOffset);
+}
+
 void CairoCanvas::Flush() {
   if (pending_ == Pending::kNone) return;
   cairo_set_matrix(cr_, &page_);
   if (pending_ == Pending::kStroke) {
-    SetColour(cr_, pendingStyle_.colour);
-    cairo_set_line_width(cr_, pendingStyle_.width);
-    bool hairline = pendingStyle_.width <= kHairlineWidthMm;
-    cairo_set_line_cap(cr_, hairline ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr_, hairline ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    cairo_set_dash(cr_, pendingStyle_.dashes.data(), static_cast<int>(pendingStyle_.dashCount), 0.0);
+    UseStrokeStyle(pendingStyle_, 0.0);
     cairo_stroke(cr_);
   } else {
     SetColour(cr_, pendingColour_);
@@ -445,6 +584,31 @@ void CairoCanvas::Flush() {
   }
   pending_ = Pending::kNone;
   pendingSteps_ = 0;
+  pendingDashes_ = 0.0;
+  cells_.fill(0);
+  batchMembers_ = 0;
+}
+
+bool CairoCanvas::ClaimCells(const PlaneBox& box, double margin) {
+  if (options_.format != PreviewFormat::kPng) return true;
+  if (++batchMembers_ > kMaxBatchMembers) return false;
+  const double cellWide = (shown_.right - shown_.left) / kBatchGridCells;
+  const double cellHigh = (shown_.top - shown_.bottom) / kBatchGridCells;
+  auto cell = [](double at, double cellSize) {
+    double index = std::floor(at / cellSize);
+    return static_cast<int>(std::clamp(index, 0.0, kBatchGridCells - 1.0));
+  };
+  // Boxes that are not finite were left out before.
+  const int left = cell(box.left - margin - shown_.left, cellWide);
+  const int right = cell(box.right + margin - shown_.left, cellWide);
+  const int bottom = cell(box.bottom - margin - shown_.bottom, cellHigh);
+  const int top = cell(box.top + margin - shown_.bottom, cellHigh);
+  const uint64_t columns = (right - left == 63 ? ~uint64_t{0} : ((uint64_t{1} << (right - left + 1)) - 1)) << left;
+  for (int row = bottom; row <= top; ++row) {
+    if ((cells_[row] & columns) != 0) return false;
+  }
+  for (int row = bottom; row <= top; ++row) cells_[row] |= columns;
+  return true;
 }
 
 PlaneBox CairoCanvas::BoxOf(const PlacementTransform& placement, std::span<const PathStep> steps) {
@@ -462,12 +626,125 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
                               const PlaneBox& box, const StrokeStyle& style) {
   double margin = StrokeMargin(style);
   if (OffPage(box, margin)) return;
-  if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps) {
+  double dashes = 0.0;
+  if (style.dashCount != 0) {
+    // Dashes beside the page would cost memory without end (a line of
+    // kilometres has millions), so such a line is cut to the page.
+    if (!WithinBox(box, shown_, margin)) {
+      StrokeDashedPieces(placement, steps, style, margin);
+      return;
+    }
+    double period = 0.0;
+    for (std::size_t i = 0; i < style.dashCount; ++i) period += style.dashes[i];
+    // The box's half perimeter bounds the length of a line, not of an arc.
+    dashes = 4.0 * ((box.right - box.left) + (box.top - box.bottom)) / period;
+  }
+  const double widthOnly = kMiterReach * style.width;
+  if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps ||
+      pendingDashes_ + dashes > kMaxPendingDashes || !ClaimCells(box, widthOnly)) {
     Flush();
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
+    ClaimCells(box, widthOnly);
   }
+  pendingDashes_ += dashes;
   AppendSteps(placement, steps, style.dashCount == 0 ? margin : -1.0);
+}
+
+void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::span<const PathStep> steps,
+                                     const StrokeStyle& style, double margin) {
+  Flush();
+  if (!UsePlacement(placement)) return;
+  cairo_matrix_t local;
+  cairo_get_matrix(cr_, &local);
+  double period = 0.0;
+  for (std::size_t i = 0; i < style.dashCount; ++i) period += style.dashes[i];
+  const PlaneBox clip{shown_.left - margin, shown_.bottom - margin, shown_.right + margin, shown_.top + margin};
+  bool open = false;        // a piece is in cairo's path
+  double pieceStart = 0.0;  // where along its subpath the open piece begins
+  double along = 0.0;       // how far the current subpath has come (mm on the page)
+  PlanePoint at;            // the current point, on the page
+  auto finish = [&] {
+    if (!open) return;
+    UseStrokeStyle(style, std::fmod(pieceStart, period));
+    cairo_stroke(cr_);
+    open = false;
+  };
+  auto begin = [&](PlanePoint from, double distance) {
+    finish();
+    cairo_set_matrix(cr_, &page_);
+    cairo_move_to(cr_, from.x, from.y);
+    pieceStart = distance;
+    open = true;
+  };
+  for (const PathStep& step : steps) {
+    PlanePoint to;
+    transformPoint(to, step.to, placement);
+    switch (step.kind) {
+      case PathStepKind::kMove:
+        // A new subpath begins its dashes afresh.
+        finish();
+        along = 0.0;
+        break;
+      case PathStepKind::kLine: {
+        const double length = std::hypot(to.x - at.x, to.y - at.y);
+        double t0 = 0.0, t1 = 0.0;
+        if (ClipSegment(at, to, clip, t0, t1)) {
+          auto point = [&](double t) { return PlanePoint{at.x + t * (to.x - at.x), at.y + t * (to.y - at.y)}; };
+          if (!open) begin(point(t0), along + t0 * length);
+          PlanePoint end = point(t1);
+          cairo_set_matrix(cr_, &page_);
+          cairo_line_to(cr_, end.x, end.y);
+          if (t1 < 1.0) finish();
+        } else {
+          finish();
+        }
+        along += length;
+        break;
+      }
+      case PathStepKind::kArc: {
+        PageArc arc;
+        transformPoint(arc.centre, step.centre, placement);
+        arc.u = PlanePoint{step.radius * placement.xx, step.radius * placement.xy};
+        arc.v = PlanePoint{step.radius * placement.yx, step.radius * placement.yy};
+        // The sweep as cairo takes it: the end angle moved by whole turns
+        // until it lies beyond the start in the arc's sense.
+        double end = step.endAngle;
+        if (step.counterClockwise) {
+          while (end < step.startAngle) end += 2 * std::numbers::pi;
+        } else {
+          while (end > step.startAngle) end -= 2 * std::numbers::pi;
+        }
+        const double sweep = end - step.startAngle;
+        const double sense = step.counterClockwise ? 1.0 : -1.0;
+        std::vector<double> cuts = ArcCuts(arc, step.startAngle, sweep, clip);
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+          if (!(cuts[i + 1] > cuts[i])) continue;
+          const double from = step.startAngle + sense * cuts[i];
+          const double upTo = step.startAngle + sense * cuts[i + 1];
+          PlanePoint middle = arc.At((from + upTo) / 2);
+          PlaneBox mid;
+          mid.Add(middle.x, middle.y);
+          if (!WithinBox(mid, clip, 0.0)) {
+            finish();
+            continue;
+          }
+          if (!open) begin(arc.At(from), along + arc.Length(step.startAngle, from));
+          cairo_set_matrix(cr_, &local);
+          if (step.counterClockwise) {
+            cairo_arc(cr_, step.centre.x, step.centre.y, step.radius, from, upTo);
+          } else {
+            cairo_arc_negative(cr_, step.centre.x, step.centre.y, step.radius, from, upTo);
+          }
+        }
+        along += arc.Length(step.startAngle, end);
+        break;
+      }
+    }
+    at = to;
+  }
+  finish();
+  cairo_new_path(cr_);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
@@ -494,10 +771,12 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
   PlaneBox box;
   box.Add(onPage.x, onPage.y);
   if (OffPage(box, kCullMarginMm + kPointDotDiameterMm)) return;
-  if (pending_ != Pending::kDots || colour != pendingColour_ || pendingSteps_ > kMaxPendingSteps) {
+  if (pending_ != Pending::kDots || colour != pendingColour_ || pendingSteps_ > kMaxPendingSteps ||
+      !ClaimCells(box, kPointDotDiameterMm / 2)) {
     Flush();
     pending_ = Pending::kDots;
     pendingColour_ = colour;
+    ClaimCells(box, kPointDotDiameterMm / 2);
   }
   cairo_set_matrix(cr_, &page_);
   cairo_new_sub_path(cr_);
@@ -505,24 +784,43 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
   ++pendingSteps_;
 }
 
-void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
-  const PlaneBox textBox = TextBox(utf8.size());
-  if (OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
-  Flush();
+bool CairoCanvas::TextMatrix(const PlacementTransform& placement, cairo_matrix_t& toSurface) const {
   // Glyphs are drawn with y down; the placement's glyph space has y up.
   PlacementTransform flip;
   flip.yy = -1.0;
-  PlacementTransform upright = ComposeTransforms(flip, placement);
-  if (!UsePlacement(upright)) return;
+  cairo_matrix_t local = MatrixOf(ComposeTransforms(flip, placement));
+  cairo_matrix_multiply(&toSurface, &local, &page_);
+  return Usable(toSurface);
+}
+
+// The font's scale is toSurface over the cap height; its Frobenius norm
+// bounds its stretch in every direction.
+static double FontUnits(const cairo_matrix_t& toSurface, double capHeight) {
+  return std::hypot(toSurface.xx, toSurface.yx, std::hypot(toSurface.xy, toSurface.yy)) / capHeight;
+}
+
+bool CairoCanvas::TextTooLarge(std::size_t bytes, const PlacementTransform& placement, const PlaneBox& shown) const {
+  const PlaneBox textBox = TextBox(bytes);
   cairo_matrix_t toSurface;
-  cairo_get_matrix(cr_, &toSurface);
+  if (OffBox(textBox.Mapped(placement), shown, kCullMarginMm) || !TextMatrix(placement, toSurface)) return false;
+  return !(FontUnits(toSurface, capHeight_) <= kMaxFontUnits) && !(SurfaceReach(toSurface, textBox) <= kMaxSurfaceReach);
+}
+
+void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
+  const PlaneBox textBox = TextBox(utf8.size());
+  if (OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
+  if (TextTooLarge(utf8.size(), placement, shown_)) {
+    ++textsLeftOut_;
+    return;
+  }
+  Flush();
+  cairo_matrix_t toSurface;
+  if (!TextMatrix(placement, toSurface)) return;
+  cairo_set_matrix(cr_, &toSurface);
   SetColour(cr_, colour);
   cairo_set_font_size(cr_, 1.0 / capHeight_);
   std::string text(utf8);
-  // The font's scale is toSurface over the cap height; its Frobenius norm
-  // bounds its stretch in every direction.
-  const double fontUnits = std::hypot(toSurface.xx, toSurface.yx, std::hypot(toSurface.xy, toSurface.yy)) / capHeight_;
-  if (!(fontUnits <= kMaxFontUnits)) {
+  if (!(FontUnits(toSurface, capHeight_) <= kMaxFontUnits)) {
     FillTracedText(text, toSurface, textBox);
     return;
   }
@@ -554,7 +852,6 @@ double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox
 }
 
 void CairoCanvas::FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox) {
-  if (!(SurfaceReach(toSurface, textBox) <= kMaxSurfaceReach)) return;
   // The outlines are traced in user space scaled evenly, at kOutlineEmUnits
   // to the em or smaller for a long text, so that they stay well inside
   // cairo's coordinates; they are kept in user space, where they are the
@@ -616,6 +913,7 @@ class BandedPngCanvas : public PreviewCanvas {
   bool MayShow(const PlaneBox& box) const override { return !OffBox(box, page_, kCullMarginMm); }
   bool EndPage() override;
   const std::string& error() const override { return error_; }
+  uint64_t TextsLeftOut() const override { return textsLeftOut_; }
 
  private:
   enum class Kind : uint8_t { kStroke, kFill, kDot, kText };
@@ -679,6 +977,7 @@ class BandedPngCanvas : public PreviewCanvas {
   bool finished_ = false;   // no more chunks come
   bool abandoned_ = false;  // the picture is not wanted
   std::vector<Band> bands_;
+  uint64_t textsLeftOut_ = 0;
 };
 
 bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
@@ -790,6 +1089,12 @@ void BandedPngCanvas::Dot(const PlacementTransform& placement, PlanePoint at, ui
 }
 
 void BandedPngCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
+  // Every band measures a text against the whole picture alike; it is
+  // counted here, once.
+  if (!bands_.empty() && bands_.front().canvas->TextTooLarge(utf8.size(), placement, page_)) {
+    ++textsLeftOut_;
+    return;
+  }
   Command command;
   command.kind = Kind::kText;
   command.placement = placement;

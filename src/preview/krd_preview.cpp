@@ -164,6 +164,7 @@ class PreviewDrawer {
   std::vector<bool> blockActive_;
   std::vector<bool> blockReported_;
   std::vector<BlockBounds> blockBounds_;
+  bool blockListRefused_ = false;
   std::unordered_map<std::string, bool, StringHash, std::equal_to<>> missingSeen_;
   uint64_t referencedElements_ = 0;
   PreviewPath path_;  // reused for every element
@@ -192,7 +193,16 @@ bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
     block.name = std::string(FieldView(record, kGroupNameOffset, kBlockNameSize));
     if (!walker.SkipList()) return false;
     block.begin = blockBytes_.size();
-    if (!walker.SkipList(&blockBytes_)) return false;
+    if (!walker.SkipList(&blockBytes_, options_.blockListBudget)) {
+      if (walker.failed() || !walker.result().error.empty()) return false;
+      report_.ok = false;
+      report_.offset = record.offset;
+      report_.error = "the block list is larger than the " + std::to_string(options_.blockListBudget) +
+                      " bytes the preview keeps of it (at the group \"" + Cp1252ToUtf8(block.name) +
+                      "\" at byte offset " + std::to_string(record.offset) + ")";
+      blockListRefused_ = true;
+      return false;
+    }
     blockIndex_.try_emplace(block.name, blocks_.size());
     blocks_.push_back(std::move(block));
   }
@@ -626,7 +636,11 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
   }
   report_.title = Cp1252ToUtf8(tables_.header.title);
   if (!ReadBlockList(walker)) {
-    FileFault(walker, source);
+    if (blockListRefused_) {
+      report_.error = path + ": " + report_.error;
+    } else {
+      FileFault(walker, source);
+    }
     return report_;
   }
 
@@ -639,6 +653,7 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
   }
   if (!canvas_.BeginPage(width, height, options_.background & 0xFFFFFF, report_.title)) {
     report_.error = canvas_.error();
+    report_.canvasFailed = true;
     return report_;
   }
   DrawContext top;
@@ -646,8 +661,10 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     if (report_.error != kPreviewStopped) FileFault(walker, source);
     return report_;
   }
+  report_.oversizedTexts = canvas_.TextsLeftOut();
   if (!canvas_.EndPage()) {
     report_.error = canvas_.error();
+    report_.canvasFailed = true;
     return report_;
   }
   report_.ok = true;
@@ -702,6 +719,10 @@ std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
     lines.push_back(std::to_string(report.oversizedArcs) +
                     (report.oversizedArcs == 1 ? " circle or arc" : " circles or arcs") + " with a radius over " +
                     std::to_string(static_cast<long long>(kMaxArcRadiusMm / 1e6)) + " km on the page not drawn");
+  }
+  if (report.oversizedTexts > 0) {
+    lines.push_back(std::to_string(report.oversizedTexts) + (report.oversizedTexts == 1 ? " text" : " texts") +
+                    " with letters too large to draw not drawn");
   }
   if (report.depthLimitReached) {
     lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");

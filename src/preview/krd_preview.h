@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,16 @@ inline constexpr uint64_t kMaxReferencedElements = 20'000'000;
 // it into more pieces than it can draw).
 inline constexpr double kMaxArcRadiusMm = 1e8;
 
+// The block list is kept in memory while the elements are drawn; a file
+// whose block list (the element lists of its groups) is larger than this
+// is refused.
+inline constexpr std::size_t kMaxBlockListBytes = std::size_t{256} << 20;
+
 struct PreviewDrawOptions {
   uint32_t background = 0xFFFFFF;    // the drawing area's colour
   double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
   uint64_t referenceBudget = kMaxReferencedElements;
+  std::size_t blockListBudget = kMaxBlockListBytes;
   // Set from outside (a signal): the drawing stops at the next element and
   // fails with kPreviewStopped.
   const std::atomic<bool>* stop = nullptr;
@@ -45,6 +52,7 @@ inline constexpr char kPreviewStopped[] = "the picture was stopped";
 struct PreviewReport {
   bool ok = false;
   std::string error;        // what went wrong, when !ok
+  bool canvasFailed = false; // the error is the canvas's (the picture could not be made), not the file's
   bool malformed = false;   // the file itself is faulty; offset says where
   std::size_t offset = 0;
   std::string title;        // the drawing's title (UTF-8)
@@ -52,6 +60,7 @@ struct PreviewReport {
   uint64_t unknownRecords = 0;   // records of kinds this reader does not know, skipped
   uint64_t unknownElements = 0;  // elements of kinds this reader does not know, skipped
   uint64_t oversizedArcs = 0;    // circles and arcs beyond kMaxArcRadiusMm, not drawn
+  uint64_t oversizedTexts = 0;   // texts of letters too large to draw, not drawn
   std::vector<std::string> selfReferringBlocks;  // each named once (UTF-8)
   std::vector<std::string> missingBlocks;        // names not in the block list, each once
   uint64_t missingReferences = 0;

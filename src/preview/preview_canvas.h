@@ -108,6 +108,9 @@ class PreviewCanvas {
   // False when nothing inside the box (page coordinates) can show on the
   // page, so that the drawing may leave it out.
   virtual bool MayShow(const PlaneBox&) const { return true; }
+  // How many texts that would show were left out because their letters
+  // are too large to draw.
+  virtual uint64_t TextsLeftOut() const { return 0; }
   // Completes the page. False when the output could not be written.
   virtual bool EndPage() = 0;
   virtual const std::string& error() const = 0;

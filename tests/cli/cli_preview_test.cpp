@@ -97,6 +97,10 @@ TEST(CliPreview, ErrorsAndUsageErrors) {
        "dxfkrd: --dpi needs a number above 0 and at most 2400, not '9x'"},
       {{"preview", cut, "-o", dir.File("c.png"), "--width", "0"}, 2,
        "dxfkrd: --width needs a whole number from 1 to 16384, not '0'"},
+      // A picture that cannot be made names the drawing.
+      {{"preview", dir.File("a.krd"), "-o", dir.File("c.png"), "--dpi", "2400"}, 1,
+       "dxfkrd: " + dir.File("a.krd") + ": the picture would be 19843 x 28063 pixels; at most 16384 a side and "
+       "67108864 in all can be drawn (choose a smaller --dpi or --width)"},
       {{"convert", dir.File("a.dxf"), dir.File("b.dxf"), "--preview", dir.File("c.png")}, 2,
        "dxfkrd: --preview takes a single SOURCE, without --output-dir"},
       {{"preview", dir.path(), "-o", dir.File("c.png")}, 1, "dxfkrd: cannot open " + dir.path() + ": Is a directory"},

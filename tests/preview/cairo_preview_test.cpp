@@ -331,6 +331,69 @@ TEST(CairoPreview, HugeLettersAreDrawnFromTheirOutlines) {
   }
 }
 
+// A KRD file of the drawing (default settings: an A4 page from 0 to 210
+// by 0 to 297) with the line type DASHED: 5 on, 2.5 off.
+std::string DashedKrd(const test::TempDir& dir, const std::string& name, const std::vector<Group>& entities) {
+  const std::vector<Group> tables = {
+      {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {70, "1"}, {0, "LTYPE"}, {2, "DASHED"},
+      {70, "0"},      {3, "- -"},    {72, "65"},   {73, "2"},    {40, "7.5"}, {49, "5"}, {49, "-2.5"},
+      {0, "ENDTAB"},  {0, "ENDSEC"}};
+  test::ConversionOutcome outcome = test::ConvertDxf(test::DrawingWithEntities(entities, tables), DefaultSettings());
+  EXPECT_EQ(outcome.status, 0);
+  std::string path = dir.File(name);
+  test::WriteFile(path, std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  return path;
+}
+
+std::vector<Group> DashedLine(const std::string& x1, const std::string& y1, const std::string& x2,
+                              const std::string& y2) {
+  return {{0, "LINE"}, {8, "0"}, {6, "DASHED"}, {10, x1}, {20, y1}, {11, x2}, {21, y2}};
+}
+
+// A dashed line or arc kilometres long is cut to the page before cairo
+// dashes it: drawing it takes no more memory than a short one (cairo made
+// millions of dashes of it, 800 MB for the PDF, and ran out of memory for
+// the SVG), and its dashes lie where the whole line puts them.
+TEST(CairoPreview, LongDashedLinesAreCutToThePage) {
+  test::TempDir dir;
+  std::string line = DashedKrd(dir, "line.krd", DashedLine("-5000000", "150", "5000000", "150.5"));
+  std::string circle = DashedKrd(dir, "circle.krd",
+                                 {{0, "CIRCLE"}, {8, "0"}, {6, "DASHED"}, {10, "100"}, {20, "1000150"},
+                                  {40, "1000000"}});
+  for (const std::string& krd : {line, circle}) {
+    for (const char* name : {"long.pdf", "long.svg", "long.png"}) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        [&]() noexcept {
+          rusage before{}, after{};
+          ::getrusage(RUSAGE_SELF, &before);
+          PreviewFileOptions options;
+          if (!PreviewFormatOf(name, options.format)) ::_exit(3);
+          PreviewReport report = WritePreviewFile(krd, dir.File(name), options);
+          ::getrusage(RUSAGE_SELF, &after);
+          test::WriteFile(dir.File(name + std::string(".error")), report.error);
+          constexpr long kMaxGrowthKb = 100 * 1024;
+          ::_exit(!report.ok ? 1 : after.ru_maxrss - before.ru_maxrss > kMaxGrowthKb ? 2 : 0);
+        }();
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << krd << " " << name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << krd << " " << name << ": 1 failed, 2 took too much memory: "
+                                        << test::ReadFile(dir.File(name + std::string(".error")));
+    }
+  }
+  // From 5 km to the left of the page and from 200 mm to its left, a whole
+  // number of patterns apart: the same dashes on the page.
+  std::string far = DashedKrd(dir, "far.krd", DashedLine("-5000000", "150", "300", "150"));
+  std::string near = DashedKrd(dir, "near.krd", DashedLine("-200", "150", "300", "150"));
+  PreviewFileOptions options = OptionsFor(PreviewFormat::kPng);
+  options.widthPixels = 2000;
+  ASSERT_TRUE(WritePreviewFile(far, dir.File("far.png"), options).ok);
+  ASSERT_TRUE(WritePreviewFile(near, dir.File("near.png"), options).ok);
+  EXPECT_TRUE(test::ReadFile(dir.File("far.png")) == test::ReadFile(dir.File("near.png")));
+}
+
 // Inputs that the preview fuzz target (fuzz/fuzz_krd_preview.cpp) found
 // failing or hanging, in tests/data/regressions/krd_preview/, each drawn
 // into a small PNG picture as the target does.
@@ -357,6 +420,14 @@ TEST(CairoPreview, FuzzFindings) {
   PreviewReport text = WritePreviewFile(test::TestDataPath("regressions/krd_preview/text-letters-beyond-any-font-size"),
                                         dir.File("p.png"), OptionsFor(PreviewFormat::kPng));
   EXPECT_TRUE(text.ok) << text.error;
+  EXPECT_EQ(PreviewWarnings(text).back(), "1 text with letters too large to draw not drawn");
+  for (PreviewFormat format : {PreviewFormat::kPdf, PreviewFormat::kSvg}) {
+    PreviewReport vector = WritePreviewFile(
+        test::TestDataPath("regressions/krd_preview/text-letters-beyond-any-font-size"), dir.File("p"),
+        OptionsFor(format));
+    EXPECT_TRUE(vector.ok) << vector.error;
+    EXPECT_EQ(vector.oversizedTexts, 1u);
+  }
 }
 
 TEST(CairoPreview, FormatFromTheExtension) {

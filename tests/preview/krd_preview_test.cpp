@@ -412,6 +412,32 @@ TEST(KrdPreview, ReferencesToReferencesStopAtTheBudget) {
             "drawing stopped after 1000 elements and references read through references");
 }
 
+// A block list beyond what the preview keeps in memory is refused, naming
+// the group where it grows beyond it; one within it is drawn.
+TEST(KrdPreview, ABlockListBeyondTheBudgetIsRefused) {
+  std::vector<Group> many;
+  for (int i = 0; i < 100; ++i) many = Join({many, Line("0", 0, i, 1, i)});
+  test::ConversionOutcome outcome = test::ConvertDxf(
+      test::DrawingWithEntities({{0, "INSERT"}, {8, "0"}, {2, "MANY"}, {10, "0"}, {20, "0"}},
+                                BlocksSection(Join({Block("ONE", Line("0", 0, 0, 1, 0)), Block("MANY", many)}))),
+      CentredSettings());
+  test::TempDir dir;
+  test::WriteFile(dir.File("d.krd"), std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  PreviewDrawOptions options;
+  RecordingCanvas whole;
+  ASSERT_TRUE(DrawKrdPreview(dir.File("d.krd"), whole, options).ok);
+  EXPECT_EQ(whole.paths.size(), 100u);
+  options.blockListBudget = 1000;
+  RecordingCanvas canvas;
+  PreviewReport report = DrawKrdPreview(dir.File("d.krd"), canvas, options);
+  EXPECT_FALSE(report.ok);
+  EXPECT_FALSE(report.malformed);
+  EXPECT_EQ(canvas.width, 0.0) << "no page is begun";
+  const std::string expected = dir.File("d.krd") + ": the block list is larger than the 1000 bytes the preview keeps "
+                               "of it (at the group \"MANY\" at byte offset ";
+  EXPECT_EQ(report.error.substr(0, expected.size()), expected) << report.error;
+}
+
 TEST(KrdPreview, HiddenAndFrozenLayersAndInheritedAttributes) {
   std::vector<Group> before = Tables();
   std::vector<Group> blocks = BlocksSection(Block("B", Join({Line("0", 0, 0, 1, 0), Line("WALLS", 0, 1, 1, 1)})));
