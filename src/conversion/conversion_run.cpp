@@ -277,7 +277,7 @@ void ConvertEntity(ConversionState& cs) {
     // SHAPE is recognised and read over, like every entity without a
     // converter; DIMENSION as the mode's rules say.
     case kKeyShape: ReadOverEntity(cs); break;
-    case kKeyDimension: cs.rules.dimension(cs); break;
+    case kKeyDimension: cs.rules.dimensionEntity(cs); break;
     default: cs.rules.otherEntity(cs); break;
   }
 }

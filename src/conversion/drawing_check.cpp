@@ -664,14 +664,21 @@ void DrawingChecker::CheckEntities() {
   // The two readers of the section, entity by entity: ConvertEntitiesSection,
   // and ConvertModelSpaceEntities, which discards what lies in paper space.
   const bool modelSpace = cs_.rules.entitiesSection == &ConvertModelSpaceEntities;
-  if (modelSpace) cs_.modern.inEntities = true;
+  if (modelSpace) BeginSpaceEntities(cs_);
+  PaperSpaceTally tally;
   while (Reading() && cs_.keywordIndex != kKeyEndsec) {
-    if (modelSpace) BeginModernEntity(cs_.modern);
+    const uint64_t entityBefore = modelSpace ? BeginSpaceEntity(cs_) : 0;
     CheckEntity();
-    if (modelSpace) cs_.outputFile = cs_.targetFile;
+    if (modelSpace) EndSpaceEntity(cs_, entityBefore, tally);
     if (cs_.conversionStatus != 0 && !Recover(Context::kEntities)) break;
   }
   cs_.modern.inEntities = false;
+  // The section ends as the conversion's does: what waits is written, and
+  // the paper space kept aside takes the model space's place or is left out.
+  if (modelSpace && cs_.conversionStatus == 0) {
+    FinishPaperSpace(cs_, tally);
+    if (cs_.conversionStatus != 0) Recover(Context::kEntities);
+  }
   entityBytes_ += BytesOut() - before;
 }
 

@@ -27,8 +27,6 @@ constexpr int16_t kReleaseCode = 1;
 constexpr int16_t kCodePageCode = 3;
 constexpr int16_t kDashLengthCode = 49;
 constexpr int16_t kUnitCode = 70;
-constexpr int16_t kArrowSizeCode = 40;
-constexpr double kDefaultArrowSize = 0.18;
 
 // The units that $INSUNITS names, by number, in millimetres.
 struct DrawingUnit {
@@ -60,6 +58,9 @@ constexpr DrawingUnit kDrawingUnits[] = {
     {"US survey foot", 1200.0 / 3937.0 * 1000.0},
 };
 
+constexpr int16_t kHeaderRealCode = 40;
+constexpr double kDefaultArrowSize = 2.5;
+
 bool IsConvertedSection(int16_t keyword) {
   return keyword == kKeyHeader || keyword == kKeyTables || keyword == kKeyBlocks ||
          keyword == kKeyEntities;
@@ -88,7 +89,8 @@ struct EntityKind {
 };
 constexpr EntityKind kModernKinds[] = {
     {"LWPOLYLINE", ConvertLwpolyline}, {"MTEXT", ConvertMtext}, {"ELLIPSE", ConvertEllipse},
-    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},          {"LEADER", ConvertLeader},
+    {"SPLINE", ConvertSpline},         {"HATCH", ConvertHatch},       {"LEADER", ConvertLeader},
+    {"ACAD_PROXY_ENTITY", ConvertProxyEntity},
 };
 
 }  // namespace
@@ -96,10 +98,11 @@ constexpr EntityKind kModernKinds[] = {
 void ResetModernDrawing(ConversionState& cs) {
   cs.modern.encoding = TextEncoding::kWindows1252;
   cs.modern.release = 0;
-  cs.modern.arrowSize = kDefaultArrowSize;
   cs.modern.paletteEntries.fill(0);
   cs.modern.paperSpace = false;
   cs.modern.inEntities = false;
+  cs.modern.arrowSize = kDefaultArrowSize;
+  cs.modern.dimScale = 1.0;
 }
 
 int16_t SkipUnknownSections(ConversionState& cs) {
@@ -128,7 +131,7 @@ void SkipStrayGroups(ConversionState& cs) {
 
 void ReadModernHeader(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
-  enum class Variable { kOther, kRelease, kCodePage, kUnits, kArrowSize };
+  enum class Variable { kOther, kRelease, kCodePage, kUnits, kArrowSize, kDimScale };
   int unit = 0;
   Variable variable = Variable::kOther;
   std::array<char, kLineBufferSize> release{};
@@ -138,21 +141,24 @@ void ReadModernHeader(ConversionState& cs) {
     if (cs.conversionStatus != 0) return;
     if (cs.groupCode == 0) break;
     if (cs.groupCode == kVariableNameCode) {
-      variable = std::strcmp(cs.groupValue.data(), "$ACADVER") == 0      ? Variable::kRelease
-                 : std::strcmp(cs.groupValue.data(), "$DWGCODEPAGE") == 0 ? Variable::kCodePage
-                 : std::strcmp(cs.groupValue.data(), "$INSUNITS") == 0    ? Variable::kUnits
-                 : std::strcmp(cs.groupValue.data(), "$DIMASZ") == 0      ? Variable::kArrowSize
-                                                                          : Variable::kOther;
+      const char* name = cs.groupValue.data();
+      variable = std::strcmp(name, "$ACADVER") == 0       ? Variable::kRelease
+                 : std::strcmp(name, "$DWGCODEPAGE") == 0 ? Variable::kCodePage
+                 : std::strcmp(name, "$INSUNITS") == 0    ? Variable::kUnits
+                 : std::strcmp(name, "$DIMASZ") == 0      ? Variable::kArrowSize
+                 : std::strcmp(name, "$DIMSCALE") == 0    ? Variable::kDimScale
+                                                          : Variable::kOther;
     } else if (variable == Variable::kRelease && cs.groupCode == kReleaseCode) {
       KeepValue(cs, release);
     } else if (variable == Variable::kCodePage && cs.groupCode == kCodePageCode) {
       KeepValue(cs, codePage);
-    } else if (variable == Variable::kArrowSize && cs.groupCode == kArrowSizeCode) {
-      ParseRealValue(cs);
-      cs.modern.arrowSize = cs.realValue;
     } else if (variable == Variable::kUnits && cs.groupCode == kUnitCode) {
       ParseIntValue(cs);
       unit = cs.intValue;
+    } else if (variable == Variable::kArrowSize && cs.groupCode == kHeaderRealCode) {
+      cs.modern.arrowSize = GroupReal(cs);
+    } else if (variable == Variable::kDimScale && cs.groupCode == kHeaderRealCode) {
+      cs.modern.dimScale = GroupReal(cs);
     }
   }
   LookupKeyword(cs);
@@ -199,36 +205,48 @@ void ReadOverLayoutBlock(ConversionState& cs) {
   if (cs.keywordIndex == kKeyEndblk) SkipToNextEntity(cs);
 }
 
+void BeginSpaceEntities(ConversionState& cs) {
+  cs.modern.inEntities = true;
+  cs.modern.modelWritten = false;
+}
+
+uint64_t BeginSpaceEntity(ConversionState& cs) {
+  BeginModernEntity(cs.modern);
+  return cs.krdBytesWritten + cs.output.count;
+}
+
+void EndSpaceEntity(ConversionState& cs, uint64_t before, PaperSpaceTally& tally) {
+  const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
+  if (cs.modern.paperSpace) {
+    ++tally.paperEntities;
+    if (cs.outputFile == cs.modern.paperFile) tally.paperBytes += written;
+  } else if (written != 0) {
+    cs.modern.modelWritten = true;
+  }
+  cs.outputFile = cs.targetFile;
+}
+
 void ConvertModelSpaceEntities(ConversionState& cs) {
   if (cs.conversionStatus != 0) return;
   ReadGroup(cs);
   LookupKeyword(cs);
-  cs.modern.inEntities = true;
-  cs.modern.modelWritten = false;
-  uint64_t paperBytes = 0;
-  int32_t paperEntities = 0;
+  BeginSpaceEntities(cs);
+  PaperSpaceTally tally;
   while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
-    BeginModernEntity(cs.modern);
-    const uint64_t before = cs.krdBytesWritten + cs.output.count;
+    const uint64_t before = BeginSpaceEntity(cs);
     ConvertEntity(cs);
-    const uint64_t written = cs.krdBytesWritten + cs.output.count - before;
-    if (cs.modern.paperSpace) {
-      ++paperEntities;
-      if (cs.outputFile == cs.modern.paperFile) paperBytes += written;
-    } else if (written != 0) {
-      cs.modern.modelWritten = true;
-    }
-    cs.outputFile = cs.targetFile;
+    EndSpaceEntity(cs, before, tally);
   }
   cs.modern.inEntities = false;
-  FinishPaperSpace(cs, paperEntities, paperBytes);
+  FinishPaperSpace(cs, tally);
 }
 
-void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes) {
+void FinishPaperSpace(ConversionState& cs, const PaperSpaceTally& tally) {
+  const int32_t paperEntities = tally.paperEntities;
+  const uint64_t paperBytes = tally.paperBytes;
+  FlushRecords(cs);
   const bool converted = cs.conversionStatus == 0 && !cs.modern.modelWritten && paperBytes != 0;
   if (cs.modern.paperFile != kNoFile) {
-    // The paper file's records that still wait, before it closes.
-    FlushRecords(cs);
     const bool closed = cs.files->Close(cs.modern.paperFile);
     cs.modern.paperFile = kNoFile;
     if (converted) {

@@ -64,15 +64,32 @@ void ReadOverLayoutBlock(ConversionState& cs);
 // paper-space entities discarded.
 void ConvertModelSpaceEntities(ConversionState& cs);
 
+// What the ENTITIES section of this mode keeps of its paper space while
+// it is read: the entities and the bytes they wrote to the paper file.
+struct PaperSpaceTally {
+  int32_t paperEntities = 0;
+  uint64_t paperBytes = 0;
+};
+
+// The steps of ConvertModelSpaceEntities around each entity, for a reader
+// of the section that converts its entities itself (the check of a
+// drawing): BeginSpaceEntities once with the first entity current, then
+// BeginSpaceEntity before and EndSpaceEntity after each entity (with what
+// BeginSpaceEntity returned), then FinishPaperSpace.
+void BeginSpaceEntities(ConversionState& cs);
+uint64_t BeginSpaceEntity(ConversionState& cs);
+void EndSpaceEntity(ConversionState& cs, uint64_t before, PaperSpaceTally& tally);
+
 // After the ENTITIES section: when no model-space element was written and
 // paper space was, the paper file is appended in its place (and said so);
 // otherwise the paper-space entities are counted as left out and their
 // bytes no longer count against the size limit. The paper file is closed
 // and removed in either case, also after a failure.
-void FinishPaperSpace(ConversionState& cs, int32_t paperEntities, uint64_t paperBytes);
+void FinishPaperSpace(ConversionState& cs, const PaperSpaceTally& tally);
 
 // The entity kinds of later releases with a converter (LWPOLYLINE, MTEXT,
-// ELLIPSE, SPLINE, HATCH); every other kind is read over and counted.
+// ELLIPSE, SPLINE, HATCH, LEADER, ACAD_PROXY_ENTITY); every other kind is
+// read over and counted.
 void ConvertModernEntity(ConversionState& cs);
 
 }  // namespace dxfkrd

@@ -79,7 +79,7 @@ constexpr ReadingRules kClassicRules = [] {
   r.textValue = ClassicTextValue;
   r.otherEntity = ReadOverEntity;
   r.polyline = ConvertPolyline;
-  r.dimension = ReadOverEntity;
+  r.dimensionEntity = ReadOverEntity;
   return r;
 }();
 
@@ -105,11 +105,12 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.attributeText = LaterAttributeText;
   r.otherEntity = ConvertModernEntity;
   r.polyline = ConvertLaterPolyline;
-  r.dimension = ConvertDimension;
   r.objectPlane = ObjectPlaneOnPage;
   r.explicitByLayer = true;
   r.colourOfNumber = PaletteColour;
   r.nameText = LaterNameText;
+  // A dimension is drawn by its block.
+  r.dimensionEntity = ConvertDimension;
   return r;
 }();
 

@@ -1,16 +1,28 @@
-// HATCH: every boundary path of a hatch becomes a filled outline. Polyline
-// paths give their vertices, bulges drawn as chords; edge paths give their
-// lines, circular and elliptic arcs and splines, each curve as chords within
-// 0.01 mm on the page, joined end to end. Pattern, scale and seed points
-// play no part; holes are filled outlines of their own. The boundary lies in
-// the hatch's object coordinate system. A hatch whose groups do not follow
-// the boundary-path layout is read over and counted.
+// HATCH: the boundary paths of a hatch bound its area. Polyline paths give
+// their vertices, bulges drawn as chords; edge paths give their lines,
+// circular and elliptic arcs and splines, each curve as chords within 0.01
+// mm on the page, joined end to end. Which loops bound the area follows
+// from how they nest and from the hatch style (normal: every other loop
+// inwards; outer: the outermost loops and the holes in them; ignore: the
+// outermost loops alone). A solid fill becomes a filled outline per
+// enclosing loop with its holes joined to it by cuts (hatch_regions.h),
+// so that they stay open. A pattern hatch becomes its pattern lines clipped
+// to the area, continuous as the pattern's dashes give them: the dashes as
+// elements of separate segments, the dots as points; a pattern too dense
+// for the bounds of hatch_regions.h, or without lines, becomes the outline
+// of its loops. The boundary and the pattern lie in the hatch's object
+// coordinate system. A hatch whose groups do not follow the boundary-path
+// layout, or whose boundary has a point beyond the range of reals, is read
+// over and counted.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "entities/hatch_regions.h"
 #include "entities/modern_curves.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
+#include "krd/krd_writer.h"
 #include "reader/entity_reading.h"
 
 namespace dxfkrd {
@@ -24,6 +36,12 @@ constexpr double kDegreeFactor = kPi / 180.0;
 constexpr int32_t kPolylinePath = 0x02;
 constexpr int kFirstFitDataRelease = 1024;  // AC1024: edges of splines hold fit data
 constexpr int32_t kMaxBoundaryCount = 1000000;
+constexpr long kSegmentsPerPatternElement = 1000;
+
+// Hatch styles (group 75).
+constexpr double kStyleNormal = 0.0;
+constexpr double kStyleOuter = 1.0;
+constexpr double kStyleIgnore = 2.0;
 
 enum EdgeType { kLineEdge = 1, kArcEdge = 2, kEllipseEdge = 3, kSplineEdge = 4 };
 
@@ -55,6 +73,8 @@ class GroupCursor {
     while (at_ < groups_.size() && groups_[at_].code != code) ++at_;
     return at_ < groups_.size();
   }
+  std::size_t Position() const { return at_; }
+  void MoveTo(std::size_t at) { at_ = at; }
   // Skips the source boundary objects of a path (97 and its 330 groups).
   void SkipSourceObjects() {
     if (!AtCode(97)) return;
@@ -217,6 +237,57 @@ void ReadEdgePath(GroupCursor& in, int release, double tolerance, std::vector<Mo
   }
 }
 
+// Writes pattern pieces (pairs of points in drawing units, hatch_regions.h):
+// the dashes as elements of separate segments, then the dots as points.
+void WritePatternPieces(ConversionState& cs, const AttributeFields& fields, const std::vector<ModernPoint>& pieces) {
+  long inElement = 0;
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    const ModernPoint& a = pieces[i];
+    const ModernPoint& b = pieces[i + 1];
+    if (a.x == b.x && a.y == b.y) continue;
+    if (inElement == 0) WriteElementHeader(cs, fields, kElementMeshColumns);
+    WritePointRecord(cs, 0, kPointFirst, PageX(cs, a.x), PageY(cs, a.y));
+    WritePointRecord(cs, 1, kPointNext, PageX(cs, b.x), PageY(cs, b.y));
+    if (++inElement == kSegmentsPerPatternElement) {
+      WriteEndRecord(cs, cs.outputFile);
+      inElement = 0;
+    }
+  }
+  if (inElement > 0) WriteEndRecord(cs, cs.outputFile);
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    const ModernPoint& a = pieces[i];
+    const ModernPoint& b = pieces[i + 1];
+    if (a.x != b.x || a.y != b.y) continue;
+    WriteElementHeader(cs, fields, kElementPoint);
+    WritePointRecord(cs, 0, kPointSingle, PageX(cs, a.x), PageY(cs, a.y));
+    WriteEndRecord(cs, cs.outputFile);
+  }
+}
+
+// Reads the pattern's line families (78, then per line 53, 43, 44, 45, 46,
+// 79 and its 49 dash lengths). False when there are none or their groups
+// do not follow that layout.
+bool ReadPatternLines(GroupCursor& in, std::vector<PatternLine>& lines, std::vector<double>& dashes) {
+  lines.clear();
+  dashes.clear();
+  if (!in.SeekCode(78)) return false;
+  const int32_t count = in.TakeCount(78);
+  for (int32_t i = 0; i < count && in.ok(); ++i) {
+    PatternLine line;
+    line.angle = in.Take(53);
+    line.baseX = in.Take(43);
+    line.baseY = in.Take(44);
+    line.offsetX = in.Take(45);
+    line.offsetY = in.Take(46);
+    const int32_t dashCount = in.TakeCount(79);
+    line.firstDash = dashes.size();
+    for (int32_t d = 0; d < dashCount && in.ok(); ++d) dashes.push_back(in.Take(49));
+    line.dashCount = dashes.size() - line.firstDash;
+    lines.push_back(line);
+  }
+  return in.ok() && !lines.empty();
+}
+
 }  // namespace
 
 void ConvertHatch(ConversionState& cs) {
@@ -240,10 +311,18 @@ void ConvertHatch(ConversionState& cs) {
     return;
   }
   GroupCursor in(groups);
+  // The solid-fill flag stands before the boundary; without it, solid.
+  bool solid = true;
+  for (const Group& group : groups) {
+    if (group.code == 91) break;
+    if (group.code == 70) solid = group.value != 0.0;
+  }
   const double tolerance = DrawingTolerance(cs);
-  const AttributeFields fields = ResolveModernAttributes(cs, attributes);
+  std::vector<ModernPoint>& points = cs.modern.points;
+  std::vector<std::size_t>& ends = cs.modern.loopEnds;
   std::vector<ModernPoint>& outline = cs.modern.path;
-  bool wrote = false;
+  points.clear();
+  ends.clear();
   if (in.SeekCode(91)) {
     const int32_t paths = in.TakeCount(91);
     for (int32_t p = 0; p < paths && in.ok(); ++p) {
@@ -255,12 +334,70 @@ void ConvertHatch(ConversionState& cs) {
         ReadEdgePath(in, cs.modern.release, tolerance, outline);
       }
       in.SkipSourceObjects();
+      if (points.size() + outline.size() > kMaxStoreEntries) in.Fail();
       if (!in.ok()) break;
+      points.insert(points.end(), outline.begin(), outline.end());
+      ends.push_back(points.size());
+    }
+  }
+  bool finite = true;
+  for (const ModernPoint& point : points) finite = finite && std::isfinite(point.x) && std::isfinite(point.y);
+  if (!in.ok() || ends.empty() || !finite) {
+    CountReadOverKind(cs, "HATCH");
+    return;
+  }
+  const std::size_t afterPaths = in.Position();
+  double style = kStyleNormal;
+  if (in.SeekCode(75)) style = in.Take(75);
+  in.MoveTo(afterPaths);
+  std::vector<PatternLine> lines;
+  const bool patterned = !solid && ReadPatternLines(in, lines, cs.modern.dashes);
+
+  const HatchLoops loops{points, ends};
+  std::vector<int32_t>& depths = cs.modern.loopDepths;
+  std::vector<int32_t>& parents = cs.modern.loopParents;
+  NestLoops(loops, depths, parents);
+  const int32_t deepest = style == kStyleIgnore ? 0 : style == kStyleOuter ? 1 : INT32_MAX;
+  std::vector<std::size_t> selected;
+  for (std::size_t i = 0; i < loops.Count(); ++i) {
+    if (depths[i] <= deepest) selected.push_back(i);
+  }
+  const AttributeFields fields = ResolveModernAttributes(cs, attributes);
+  bool wrote = false;
+  if (solid) {
+    std::vector<std::size_t> holes;
+    for (std::size_t i : selected) {
+      if (depths[i] % 2 != 0) continue;
+      holes.clear();
+      for (std::size_t j : selected) {
+        if (parents[j] == static_cast<int32_t>(i)) holes.push_back(j);
+      }
+      JoinHoles(loops, i, holes, outline);
       for (ModernPoint& point : outline) OcsToWorld(extrusion, point.x, point.y);
       if (WritePointOutline(cs, fields, outline)) wrote = true;
     }
+  } else {
+    // The pattern's own dashes, never the line type's.
+    AttributeFields lineFields = fields;
+    lineFields.attributeFlags |= kOwnLineTypeFlag;
+    lineFields.lineTypeNumber = 0;
+    if (patterned && ClipPattern(loops, selected, lines, cs.modern.dashes, cs.modern.crossings, outline)) {
+      for (ModernPoint& point : outline) OcsToWorld(extrusion, point.x, point.y);
+      WritePatternPieces(cs, lineFields, outline);
+      wrote = true;
+    } else {
+      for (std::size_t i : selected) {
+        outline.assign(points.begin() + static_cast<std::ptrdiff_t>(loops.Begin(i)),
+                       points.begin() + static_cast<std::ptrdiff_t>(loops.End(i)));
+        if (outline.size() > 2 && outline.back().x == outline.front().x && outline.back().y == outline.front().y) {
+          outline.pop_back();
+        }
+        for (ModernPoint& point : outline) OcsToWorld(extrusion, point.x, point.y);
+        if (outline.size() >= 2 && WritePointPath(cs, lineFields, outline, true)) wrote = true;
+      }
+    }
   }
-  if (!in.ok() || !wrote) CountReadOverKind(cs, "HATCH");
+  if (!wrote) CountReadOverKind(cs, "HATCH");
 }
 
 }  // namespace dxfkrd

@@ -23,14 +23,14 @@ void ConvertSpline(ConversionState& cs);
 // (modern_polyline.cpp).
 void ConvertLaterPolyline(ConversionState& cs);
 
-// DIMENSION: a reference to its anonymous block at the origin, with its
-// extrusion (dimension_leader.cpp).
+// DIMENSION: a group reference to its block at the origin, by its extrusion.
 void ConvertDimension(ConversionState& cs);
-
-// LEADER: a path along its vertices, with its arrowhead.
+// LEADER: a path along its vertices with its arrowhead.
 void ConvertLeader(ConversionState& cs);
-
-// HATCH: a filled outline per boundary path.
+// ACAD_PROXY_ENTITY: its proxy graphics' lines, circles, arcs and texts.
+void ConvertProxyEntity(ConversionState& cs);
+// HATCH: a solid fill as filled outlines with their holes open, a pattern as
+// its lines clipped to the boundary (hatch.cpp).
 void ConvertHatch(ConversionState& cs);
 
 }  // namespace dxfkrd

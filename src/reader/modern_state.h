@@ -62,7 +62,6 @@ struct ModernState {
   bool unitsFromDrawing = false;  // also: $INSUNITS, when given, replaces the settings' unit
   TextEncoding encoding = TextEncoding::kWindows1252;
   int release = 0;            // $ACADVER as a number (AC1015: 1015), 0 when unknown
-  double arrowSize = 0.18;    // $DIMASZ, in drawing units
   // The colour-table entry of each colour number (0: not yet looked for;
   // filled as the numbers come, emptied for every drawing).
   mutable std::array<int8_t, 256> paletteEntries{};
@@ -73,6 +72,10 @@ struct ModernState {
   bool modelWritten = false;
   FileHandle paperFile = kNoFile;  // created at the first paper-space entity
   std::string paperFilePath;
+  // $DIMASZ and $DIMSCALE of the header: the arrow size of leaders whose
+  // dimension style overrides do not give one.
+  double arrowSize = 2.5;
+  double dimScale = 1.0;
   // Groups 420 and 370 of the current entity, for the converters of the
   // classic kinds, which do not track them.
   bool trueColourGiven = false;
@@ -97,6 +100,14 @@ struct ModernState {
     double value = 0.0;
   };
   std::vector<Group> groups;
+  // A HATCH's boundary loops (loopEnds[i]: where loop i ends in points),
+  // how they nest, the crossings of a pattern line with them, and the
+  // pattern's dash lengths.
+  std::vector<std::size_t> loopEnds;
+  std::vector<int32_t> loopDepths;
+  std::vector<int32_t> loopParents;
+  std::vector<double> crossings;
+  std::vector<double> dashes;
 };
 
 inline void BeginModernEntity(ModernState& modern) {

@@ -105,10 +105,11 @@ struct ReadingRules {
   // ARC, SOLID, TRACE, TEXT, INSERT), as a map of the page onto itself:
   // false when the entity lies in the world's XY plane. Empty: all do.
   bool (*objectPlane)(const ConversionState& cs, PlacementTransform& pageToPage) = nullptr;
-  // DIMENSION.
-  void (*dimension)(ConversionState& cs) = nullptr;
   // POLYLINE with its VERTEX entities and SEQEND.
   void (*polyline)(ConversionState& cs) = nullptr;
+  // A DIMENSION, current and looked up: converted or read over, up to the
+  // next entity.
+  void (*dimensionEntity)(ConversionState& cs) = nullptr;
 };
 
 }  // namespace dxfkrd

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -32,9 +33,13 @@ struct Outcome {
   int32_t line = 0;
 };
 
-// A conversion of path on the system's files, into a file beside it.
-Outcome Convert(const std::string& path, const std::string& target, bool modern, uint64_t limit) {
+// A conversion of path on the system's files, into a file beside it; with
+// workers, the ENTITIES section goes through the parallel pass in small
+// chunks whatever the drawing's size.
+Outcome Convert(const std::string& path, const std::string& target, bool modern, uint64_t limit,
+                unsigned workers = 0) {
   auto cs = std::make_unique<ConversionState>();
+  if (workers != 0) cs->entityWorkers = {workers, 0, 4096};
   cs->sourcePath = path;
   cs->targetPath = target;
   cs->modern.enabled = modern;
@@ -107,8 +112,9 @@ TEST(DrawingCheck, FirstErrorIsTheConversionsOnTheCorpusAndTheExamples) {
 }
 
 // A drawing with what the classic reading converts: tables, a block with
-// an attribute definition, inserts with attributes, polylines, texts.
-std::string RichDrawing() {
+// an attribute definition, inserts with attributes, polylines, texts; with
+// its entities `copies` times.
+std::string RichDrawing(int copies = 1) {
   std::vector<Group> g = {
       {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"},
       {0, "SECTION"}, {2, "TABLES"},
@@ -145,6 +151,11 @@ std::string RichDrawing() {
       {0, "ENDSEC"},
       {0, "EOF"},
   };
+  // The entities lie between "2 ENTITIES" and the last "0 ENDSEC".
+  const auto first = std::find(g.begin(), g.end(), Group{2, "ENTITIES"}) + 1;
+  const auto last = g.end() - 2;
+  const std::vector<Group> entities(first, last);
+  for (int copy = 1; copy < copies; ++copy) g.insert(g.end() - 2, entities.begin(), entities.end());
   return test::DxfText(g);
 }
 
@@ -163,10 +174,11 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // Lines deleted, doubled and swapped with their neighbour, each drawing
 // made from the seed: a few hundred faults of every kind that a transfer or
-// a hand edit makes, each checked against the conversion.
+// a hand edit makes, each checked against the conversion, half of them
+// against its parallel ENTITIES pass.
 TEST(DrawingCheck, FirstErrorIsTheConversionsOnDamagedDrawings) {
   const std::vector<std::string> bases = {
-      RichDrawing(),
+      RichDrawing(20),
       test::ReadFile(test::TestDataPath("libdxf_qcad-example_R12.dxf")),
       test::ReadFile(test::TestDataPath("modern/ezdxf_R2000_entities.dxf")),
   };
@@ -191,9 +203,11 @@ TEST(DrawingCheck, FirstErrorIsTheConversionsOnDamagedDrawings) {
       test::WriteFile(path, Joined(damaged));
       const bool modern = round % 2 == 1;
       const uint64_t limit = round % 5 == 4 ? 3000 : kDefaultMaxKrdBytes;
-      const Outcome converted = Convert(path, dir.File("out.krd"), modern, limit);
+      const unsigned workers = round % 4 < 2 ? 0 : 3;
+      const Outcome converted = Convert(path, dir.File("out.krd"), modern, limit, workers);
       const DrawingCheck check = Check(path, modern, limit);
-      const std::string where = "round " + std::to_string(round) + (modern ? " --modern" : "");
+      const std::string where = "round " + std::to_string(round) + (modern ? " --modern" : "") +
+                                (workers != 0 ? " parallel" : "");
       ++checked;
       if (converted.status == 0) {
         EXPECT_TRUE(check.Converts()) << where << ": stops with " << check.errors.front().status;

@@ -187,6 +187,8 @@ TEST(ModernSections, LayoutBlocksAndPaperSpaceStayOut) {
   EXPECT_EQ(Convert(drawing, false).status, 1135);
 }
 
+// Byte for byte, but for the mode's dimensions: the DIMENSION of the R2.6
+// drawing adds its reference to the block *D2 (and its end record).
 TEST(ModernSections, ClassicDrawingsComeOutAsWithoutTheMode) {
   // (Not among them: ezdxf_POLI-ALL210_12.DXF, whose polylines' extrusion
   // the mode applies, ezdxf_AutoPOL_input_clean.dxf, whose layer of colour
@@ -199,7 +201,14 @@ TEST(ModernSections, ClassicDrawingsComeOutAsWithoutTheMode) {
     ConversionOutcome modern = ConvertDxf(dxf, DefaultSettings(), nullptr, true);
     ASSERT_EQ(classic.status, 0);
     EXPECT_EQ(modern.status, 0);
-    EXPECT_TRUE(modern.bytes == classic.bytes);
+    std::vector<uint8_t> withoutDimensions = modern.bytes;
+    for (auto node = modern.krd.elements.rbegin(); node != modern.krd.elements.rend(); ++node) {
+      if (node->record.kind != 3 || node->record.Text(94, 64).rfind("*D", 0) != 0) continue;
+      const auto at = withoutDimensions.begin() + static_cast<std::ptrdiff_t>(node->record.offset);
+      withoutDimensions.erase(at, at + 206 + 4);
+    }
+    EXPECT_EQ(withoutDimensions.size() != modern.bytes.size(), std::string(name) == "libredwg_r2.6_entities.dxf");
+    EXPECT_TRUE(withoutDimensions == classic.bytes);
   }
 }
 

@@ -91,10 +91,79 @@ def build(version, codepage=None):
     return doc
 
 
+def square(x0, y0, x1, y1):
+    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+
+
+def build_hatches():
+    """Hatches with holes, islands, styles and patterns (R2018)."""
+    doc = ezdxf.new(DXF2018, setup=False)
+    msp = doc.modelspace()
+    # A: a solid ring: square 0..20 with the hole 5..15.
+    hatch = msp.add_hatch(color=1)
+    hatch.dxf.hatch_style = 0
+    hatch.paths.add_polyline_path(square(0, 0, 20, 20), is_closed=True, flags=1)
+    hatch.paths.add_polyline_path(square(5, 5, 15, 15), is_closed=True, flags=16)
+    # B and C: three nested squares, style normal (ring and island) and
+    # outer (the ring only).
+    for x, style, color in ((30, 0, 3), (60, 1, 5)):
+        hatch = msp.add_hatch(color=color)
+        hatch.dxf.hatch_style = style
+        hatch.paths.add_polyline_path(square(x, 0, x + 20, 20), is_closed=True, flags=1)
+        hatch.paths.add_polyline_path(square(x + 3, 3, x + 17, 17), is_closed=True, flags=16)
+        hatch.paths.add_polyline_path(square(x + 7, 7, x + 13, 13), is_closed=True, flags=16)
+    # D: horizontal pattern lines 2 apart through y = 30.5, dash 1, gap
+    # 0.5, dot, gap 0.5, in the square 0..20 x 30..50 round a circular hole
+    # of radius 4 at (10, 40).
+    hatch = msp.add_hatch()
+    hatch.set_pattern_fill("DASHDOT", color=6, scale=1.0, style=0,
+                           definition=[[0.0, (0.0, 30.5), (0.0, 2.0), [1.0, -0.5, 0.0, -0.5]]])
+    hatch.paths.add_polyline_path(square(0, 30, 20, 50), is_closed=True, flags=1)
+    hole = hatch.paths.add_edge_path(flags=16)
+    hole.add_arc((10, 40), radius=4, start_angle=0, end_angle=360)
+    # E: ANSI31 so fine (lines 0.016 apart) that it becomes its outline.
+    hatch = msp.add_hatch()
+    hatch.set_pattern_fill("ANSI31", color=2, scale=0.005, style=0)
+    hatch.paths.add_polyline_path(square(30, 30, 50, 50), is_closed=True, flags=1)
+    # F: continuous lines 5 apart in a hatch whose extrusion is (0, 0, -1):
+    # the square -80..-60 of its own coordinates lies at 60..80 in the drawing.
+    hatch = msp.add_hatch(dxfattribs={"extrusion": (0, 0, -1)})
+    hatch.set_pattern_fill("LINES", color=4, scale=1.0, style=0,
+                           definition=[[0.0, (0.0, 0.0), (0.0, 5.0), []]])
+    hatch.paths.add_polyline_path(square(-80, 30, -60, 50), is_closed=True, flags=1)
+    # G: ANSI31 at its own size: lines at 45 degrees, 3.175 apart.
+    hatch = msp.add_hatch()
+    hatch.set_pattern_fill("ANSI31", color=7, scale=1.0, style=0)
+    hatch.paths.add_polyline_path(square(0, 60, 20, 80), is_closed=True, flags=1)
+    return doc
+
+
+def build_dimensions():
+    """Dimensions drawn by their blocks, and leaders (R2018)."""
+    doc = ezdxf.new(DXF2018, setup=False)
+    doc.header["$DIMASZ"] = 2.0
+    msp = doc.modelspace()
+    # A linear dimension of the line (0, 0)-(10, 0), its line at y = 5,
+    # and a radius dimension of the circle of radius 5 round (30, 0).
+    msp.add_line((0, 0), (10, 0))
+    msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0), dxfattribs={"color": 1}).render()
+    msp.add_circle((30, 0), 5)
+    msp.add_radius_dim(center=(30, 0), radius=5, angle=45, dxfattribs={"color": 3}).render()
+    # Leaders: with its own arrow size 1, with the header's (2), as a
+    # spline, and without an arrowhead.
+    msp.add_leader([(40, 0), (45, 5), (50, 5)], override={"dimasz": 1.0}, dxfattribs={"color": 5})
+    msp.add_leader([(40, 10), (44, 13), (50, 13)], dxfattribs={"color": 6})
+    msp.add_leader([(40, 20), (45, 25), (50, 20)], dxfattribs={"color": 4, "path_type": 1})
+    msp.add_leader([(40, 30), (50, 30)], dxfattribs={"color": 2, "has_arrowhead": 0})
+    return doc
+
+
 def main():
     for name, version in RELEASES:
         doc = build(version, "DOS850" if name == "R2000" else None)
         doc.saveas(os.path.join(HERE, f"ezdxf_{name}_entities.dxf"))
+    build_hatches().saveas(os.path.join(HERE, "ezdxf_R2018_hatches.dxf"))
+    build_dimensions().saveas(os.path.join(HERE, "ezdxf_R2018_dimensions.dxf"))
 
 
 if __name__ == "__main__":
