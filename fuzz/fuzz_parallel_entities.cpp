@@ -101,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < reference.readOver.kinds; ++i) {
     const auto& a = reference.readOver.entries[i];
     const auto& b = parallel.readOver.entries[i];
-    if (a.count != b.count || std::strcmp(a.name.data(), b.name.data()) != 0) Differ("read-over counts");
+    if (a.count != b.count || a.firstLine != b.firstLine || std::strcmp(a.name.data(), b.name.data()) != 0) {
+      Differ("read-over counts");
+    }
   }
   if (reference.files.Files() != parallel.files.Files()) Differ("files");
   return 0;

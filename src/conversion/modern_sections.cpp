@@ -244,9 +244,10 @@ void ConvertModelSpaceEntities(ConversionState& cs) {
 void FinishPaperSpace(ConversionState& cs, const PaperSpaceTally& tally) {
   const int32_t paperEntities = tally.paperEntities;
   const uint64_t paperBytes = tally.paperBytes;
-  FlushRecords(cs);
   const bool converted = cs.conversionStatus == 0 && !cs.modern.modelWritten && paperBytes != 0;
   if (cs.modern.paperFile != kNoFile) {
+    // The paper file's records that still wait, before it closes.
+    FlushRecords(cs);
     const bool closed = cs.files->Close(cs.modern.paperFile);
     cs.modern.paperFile = kNoFile;
     if (converted) {

@@ -95,8 +95,9 @@ bool ReadOverMergeable(const ReadOverCounts& counts) {
 }
 
 // Adds a chunk's read-over counts to the run's, as CountReadOverKind would
-// have counted them one by one.
-void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from) {
+// have counted them one by one; the chunk's line counts start after
+// baseLine lines.
+void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from, int32_t baseLine) {
   for (std::size_t i = 0; i < from.kinds; ++i) {
     const ReadOverCounts::Entry& entry = from.entries[i];
     bool found = false;
@@ -110,7 +111,9 @@ void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from) {
     if (into.kinds == kMaxReadOverKinds) {
       into.otherCount += entry.count;
     } else {
-      into.entries[into.kinds++] = entry;
+      ReadOverCounts::Entry& added = into.entries[into.kinds++];
+      added = entry;
+      added.firstLine = baseLine + entry.firstLine;
     }
   }
 }
@@ -669,7 +672,7 @@ bool Pass::Replay(const Chunk& chunk) {
       if (waiting.count == 0) {
         written = write(gathered, gatheredSize);
       } else {
-        std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+        if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
         written = write(waiting.bytes.data(), count);
       }
       waiting.count = 0;
@@ -692,7 +695,8 @@ bool Pass::Replay(const Chunk& chunk) {
     }
     bytes += n;
   }
-  std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
+  // A chunk may write nothing at all (its element buffer has no bytes).
+  if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
   waiting.count += gatheredSize;
   return true;
 }
@@ -752,7 +756,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
       break;
     }
     if (!Replay(chunk)) return false;
-    MergeReadOver(cs_.readOver, chunk.readOver);
+    MergeReadOver(cs_.readOver, chunk.readOver, cs_.dxfLineCount);
     cs_.dxfLineCount += chunk.lines;
     freeChunks_.push_back(std::move(inFlight_.front()));
     inFlight_.pop_front();
@@ -794,7 +798,13 @@ ParallelEntities::~ParallelEntities() {
 void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
   const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
-  if (!cs_.rules.entitiesInParallel || workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0) {
+  // An observer hears of each event in file order, on the run's thread:
+  // only the one-pass reader tells it. The reading for later releases
+  // decides at the end of the section whether paper space takes the place
+  // of an empty model space, from what the whole section wrote: its rules
+  // say it reads in one pass.
+  if (!cs_.rules.entitiesInParallel || workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 ||
+      cs_.observer != nullptr) {
     onePass(cs_);
     return;
   }

@@ -51,8 +51,9 @@ class ParallelEntities {
   // Converts the section whose "2 ENTITIES" group was just read, as
   // onePass (the section's one-pass reader) does, leaving the same state:
   // the same status, line count, read-over counts and records written,
-  // with 0 ENDSEC current on success. Small drawings, one core or
-  // entityWorkers.threads == 1 go straight to onePass.
+  // with 0 ENDSEC current on success. Small drawings, one core,
+  // entityWorkers.threads == 1, a run with an observer and the reading for
+  // later releases go straight to onePass.
   void Convert(void (*onePass)(ConversionState& cs));
 
  private:

@@ -58,8 +58,10 @@ void ConvertDimension(ConversionState& cs) {
     if (TakeAttributeGroup(cs, attributes) || TakeExtrusionGroup(cs, extrusion)) continue;
     if (cs.groupCode == kBlockNameCode && cs.groupValueLength > 0) {
       named = true;
+      // The name as the block's group bears it.
+      const char* name = NameOf(cs, cs.groupValue.data());
       blockName = {};
-      std::memcpy(blockName.data(), cs.groupValue.data(), strnlen(cs.groupValue.data(), kBlockNameMaxLength));
+      std::memcpy(blockName.data(), name, strnlen(name, kBlockNameMaxLength));
     }
   }
   if (cs.conversionStatus != 0) return;

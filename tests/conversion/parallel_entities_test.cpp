@@ -113,7 +113,8 @@ RunResult Convert(const std::string& source, const EntityWorkerOptions& workers,
 std::string ReadOverText(const ReadOverCounts& counts) {
   std::string text;
   for (std::size_t i = 0; i < counts.kinds; ++i) {
-    text += std::string(counts.entries[i].name.data()) + "=" + std::to_string(counts.entries[i].count) + " ";
+    text += std::string(counts.entries[i].name.data()) + "=" + std::to_string(counts.entries[i].count) +
+            " from line " + std::to_string(counts.entries[i].firstLine) + ", ";
   }
   return text + "other=" + std::to_string(counts.otherCount);
 }

@@ -129,7 +129,13 @@ ln "$work/large.dxf" "$run/plan.dxf"
 rm -f "$settings"
 start_gui "$run"
 convert_file plan ""
-sleep 0.5
+# SIGTERM once the conversion is seen running (its temporary file is
+# there), however fast the conversion and however busy the machine.
+for _ in $(seq 500); do
+  compgen -G "$run/*.dxfkrd-tmp" >/dev/null && break
+  [ -e "$run/plan.krd" ] && fail "(b) the conversion ended before SIGTERM could be sent"
+  sleep 0.02
+done
 kill -TERM "$gui_pid"
 wait_end 20
 [ "$rc" -eq 143 ] || fail "(b) the program ended with $rc, not as killed by SIGTERM"
