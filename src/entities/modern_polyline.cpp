@@ -16,6 +16,7 @@
 #include "entities/entity_converters.h"
 #include "entities/modern_entities.h"
 #include "entities/modern_entity.h"
+#include "entities/polyline_groups.h"
 #include "entities/polyline_segment.h"
 #include "krd/krd_writer.h"
 #include "reader/attribute_mapping.h"
@@ -29,23 +30,9 @@ namespace dxfkrd {
 
 namespace {
 
-// The groups of the POLYLINE and VERTEX entities and their statuses are
-// those of the classic reading; the coordinates are taken as read, so that
-// the object coordinate system can be applied before the page's scale.
-enum PolylineGroup { kPolyLayer, kPolyFlags, kPolyStartWidth, kPolyEndWidth, kPolyRows,
-                     kPolyColumns, kPolyDensityM, kPolyDensityN, kPolyLineType, kPolyColour };
-constexpr GroupRule kPolylineRules[] = {
-    {8, Take::kLayer, kPolylineStatuses.Repeated(8)},
-    {70, Take::kInteger, kPolylineStatuses.Repeated(70)},
-    {40, Take::kLength, kPolylineStatuses.Repeated(40)},
-    {41, Take::kLength, kPolylineStatuses.Repeated(41)},
-    {71, Take::kInteger, kPolylineStatuses.Repeated(71)},
-    {72, Take::kInteger, kPolylineStatuses.Repeated(72)},
-    {73, Take::kInteger, kPolylineStatuses.Repeated(73)},
-    {74, Take::kInteger, kPolylineStatuses.Repeated(74)},
-    {6, Take::kText, kPolylineStatuses.Repeated(6)},
-    {62, Take::kInteger, kPolylineStatuses.Repeated(62)},
-};
+// The POLYLINE's groups are the classic reading's (polyline_groups.h); the
+// VERTEX coordinates are taken as read, so that the object coordinate
+// system can be applied before the page's scale.
 enum VertexGroup { kVertexX, kVertexY, kVertexBulge, kVertexFlags };
 constexpr GroupRule kVertexRules[] = {
     {10, Take::kReal, kVertexStatuses.Repeated(10)},

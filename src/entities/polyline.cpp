@@ -7,6 +7,7 @@
 // Other polylines (3-D polylines, polyface meshes) are read to their end,
 // produce nothing and are counted as read over.
 #include "entities/entity_converters.h"
+#include "entities/polyline_groups.h"
 #include "entities/polyline_segment.h"
 #include "krd/krd_writer.h"
 #include "reader/attribute_mapping.h"
@@ -18,20 +19,6 @@ namespace dxfkrd {
 
 namespace {
 
-enum PolylineGroup { kPolyLayer, kPolyFlags, kPolyStartWidth, kPolyEndWidth, kPolyRows,
-                     kPolyColumns, kPolyDensityM, kPolyDensityN, kPolyLineType, kPolyColour };
-constexpr GroupRule kPolylineRules[] = {
-    {8, Take::kLayer, kPolylineStatuses.Repeated(8)},
-    {70, Take::kInteger, kPolylineStatuses.Repeated(70)},
-    {40, Take::kLength, kPolylineStatuses.Repeated(40)},
-    {41, Take::kLength, kPolylineStatuses.Repeated(41)},
-    {71, Take::kInteger, kPolylineStatuses.Repeated(71)},
-    {72, Take::kInteger, kPolylineStatuses.Repeated(72)},
-    {73, Take::kInteger, kPolylineStatuses.Repeated(73)},
-    {74, Take::kInteger, kPolylineStatuses.Repeated(74)},
-    {6, Take::kText, kPolylineStatuses.Repeated(6)},
-    {62, Take::kInteger, kPolylineStatuses.Repeated(62)},
-};
 constexpr int kPolylineRequired = kPolylineStatuses.requiredCount;
 constexpr uint16_t kStatusPolylineMissing = kPolylineStatuses.missing;
 
