@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "krd/krd_reader.h"
+#include "entities/page_points.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd::test {
 namespace {
-
-constexpr double kOriginX = -105.0;  // the default settings' origin on the page
-constexpr double kOriginY = -148.5;
-
-struct Point {
-  double x;
-  double y;
-};
-
-ConversionOutcome ConvertModern(const std::string& dxf) {
-  return ConvertDxf(dxf, DefaultSettings(), nullptr, true);
-}
 
 std::vector<const KrdNode*> References(const std::vector<KrdNode>& list) {
   std::vector<const KrdNode*> found;
@@ -41,15 +30,6 @@ const KrdNode* Element(const ConversionOutcome& out, int16_t kind, uint32_t colo
     if (node.record.kind == 0 && node.record.I16(30) == kind && node.record.U32(10) == colour) return &node;
   }
   return nullptr;
-}
-
-std::vector<Point> PointsOf(const KrdNode& element) {
-  std::vector<Point> points;
-  for (const KrdNode& record : element.lists[0]) {
-    if (record.record.length != 20 || record.record.kind > 10) continue;
-    points.push_back({record.record.F64(4) - kOriginX, record.record.F64(12) - kOriginY});
-  }
-  return points;
 }
 
 // The six numbers of a reference's placement (xx, xy, yx, yy, tx, ty).

@@ -12,27 +12,16 @@
 #include <vector>
 
 #include "krd/krd_reader.h"
+#include "entities/page_points.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd::test {
 namespace {
 
-constexpr double kOriginX = -105.0;  // the default settings' origin on the page
-constexpr double kOriginY = -148.5;
-
-struct Point {
-  double x;
-  double y;
-};
-
 struct Segment {
   Point a;
   Point b;
 };
-
-ConversionOutcome ConvertModern(const std::string& dxf) {
-  return ConvertDxf(dxf, DefaultSettings(), nullptr, true);
-}
 
 std::vector<const KrdNode*> ElementsOf(const ConversionOutcome& out, int16_t kind, uint32_t colour) {
   std::vector<const KrdNode*> found;
@@ -42,16 +31,6 @@ std::vector<const KrdNode*> ElementsOf(const ConversionOutcome& out, int16_t kin
     }
   }
   return found;
-}
-
-// The point records of an element in drawing coordinates.
-std::vector<Point> PointsOf(const KrdNode& element) {
-  std::vector<Point> points;
-  for (const KrdNode& record : element.lists[0]) {
-    if (record.record.length != 20 || record.record.kind > 10) continue;
-    points.push_back({record.record.F64(4) - kOriginX, record.record.F64(12) - kOriginY});
-  }
-  return points;
 }
 
 // The segments of elements of separate segments (point kinds 1, 2, ...).

@@ -10,27 +10,11 @@
 #include <vector>
 
 #include "krd/krd_reader.h"
+#include "entities/page_points.h"
 #include "support/conversion_harness.h"
 
 namespace dxfkrd::test {
 namespace {
-
-constexpr double kOriginX = -105.0;  // the default settings' origin on the page
-constexpr double kOriginY = -148.5;
-
-struct Point {
-  double x;
-  double y;
-};
-
-std::vector<Point> PointsOf(const KrdNode& element) {
-  std::vector<Point> points;
-  for (const KrdNode& record : element.lists[0]) {
-    if (record.record.length != 20 || record.record.kind > 10) continue;
-    points.push_back({record.record.F64(4) - kOriginX, record.record.F64(12) - kOriginY});
-  }
-  return points;
-}
 
 TEST(ConvertProxyEntity, DrawnFromItsGraphics) {
   ConversionOutcome out =
