@@ -25,6 +25,8 @@ small=$3
 r13=$4
 
 source "$(dirname "$0")/xvfb_session.sh"
+# A step that fails without a word of its own (set -e) says where it was.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 settings=$work/DXF_KRD.NPZ
 "$cli" settings --settings "$settings" reset >/dev/null
