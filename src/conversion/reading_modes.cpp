@@ -99,6 +99,15 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.blockGroupsRequired = false;
   r.readsOverBlock = LaterReadsOverBlock;
   r.beginEntity = LaterBeginEntity;
+  // Of the small codes only these carry what the mode keeps; the groups of
+  // the larger ones (true colour, line weight, extrusion) go through the
+  // whole rule.
+  r.untrackedGroupOfCode[kElevationCode] = NoteElevation;
+  r.untrackedGroupOfCode[kEntitySpaceCode] = NoteEntitySpace;
+  for (int16_t code = kFirstCornerCode; code < kFirstCornerCode + kFaceCornerCount; ++code) {
+    r.untrackedGroupOfCode[static_cast<std::size_t>(code)] = NoteFaceCorner;
+  }
+  r.untrackedGroupOfCode[kEmbeddedObjectCode] = SkipEmbeddedObject;
   r.untrackedGroup = NoteUntrackedGroup;
   r.entityAttributes = ApplyModernAttributes;
   r.textValue = LaterTextValue;

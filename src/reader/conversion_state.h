@@ -35,7 +35,6 @@ inline constexpr std::size_t kMaxInsertAttributes = 200;
 inline constexpr std::size_t kMeshRowStoreSize = 2000;
 inline constexpr std::size_t kMaxReadOverKinds = 32;
 inline constexpr std::size_t kReadOverNameSize = 32;
-inline constexpr std::size_t kRuleTableCodes = 128;
 
 // A stop flag must be safe to set from a signal handler.
 static_assert(std::atomic<bool>::is_always_lock_free, "stop flags are set from signal handlers");

@@ -117,8 +117,10 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
     }
     if (stopCode != 0 && code == stopCode) break;
     int i = -1;
+    void (*untracked)(ConversionState&) = nullptr;
     if (static_cast<uint16_t>(code) < kRuleTableCodes) {
       i = ruleOfCode[static_cast<std::size_t>(code)] - 1;
+      if (i < 0) untracked = cs.rules.untrackedGroupOfCode[static_cast<std::size_t>(code)];
     } else {
       for (int r = 0; r < count; ++r) {
         if (rules[r].code == code) {
@@ -126,10 +128,11 @@ bool ReadObjectGroups(ConversionState& cs, std::span<const GroupRule> rules, int
           break;
         }
       }
+      if (i < 0) untracked = cs.rules.untrackedGroup;
     }
     if (i < 0) {
-      if (cs.rules.untrackedGroup == nullptr) continue;
-      cs.rules.untrackedGroup(cs);
+      if (untracked == nullptr) continue;
+      untracked(cs);
       // The group may have opened an embedded object read over to the end.
       if (cs.conversionStatus != 0) return false;
       if (cs.groupCode != 0) continue;

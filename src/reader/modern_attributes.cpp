@@ -2,6 +2,7 @@
 #include "reader/modern_attributes.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/path_operations.h"
 #include "reader/attribute_mapping.h"
@@ -14,11 +15,9 @@ namespace {
 constexpr int16_t kTrueColourCode = 420;
 constexpr int16_t kLineWeightCode = 370;
 constexpr double kLineWeightUnit = 100.0;  // line weights are in 1/100 mm
-constexpr int16_t kElevationCode = 30;
 constexpr int16_t kExtrusionXCode = 210;
 constexpr int16_t kExtrusionYCode = 220;
 constexpr int16_t kExtrusionZCode = 230;
-constexpr int16_t kFirstCornerCode = 71;  // 71 to 74: the corners of a face
 
 // The standard palette of the 256 colour numbers, as 0xRRGGBB (entry 0,
 // BYBLOCK, is never looked up).
@@ -59,9 +58,16 @@ constexpr uint32_t kColourPalette[256] = {
 
 constexpr int16_t kForegroundColour = 7;  // white or black: the colour that contrasts
 
+// "0.0" and its NUL as a little-endian word: the zero that most drawings
+// write for every z.
+constexpr uint32_t kPlainZeroWord = 0x00302E30u;
+
 // Whether the current value is "0.0" (or "0", "0.", with leading blanks).
 bool IsPlainZero(const ConversionState& cs) {
   const char* p = cs.groupValue.data();
+  uint32_t head;
+  std::memcpy(&head, p, sizeof head);  // groupValue holds more than 4 bytes
+  if (head == kPlainZeroWord) return true;
   while (*p == ' ') ++p;
   if (*p != '0') return false;
   ++p;
@@ -153,6 +159,17 @@ void SkipEmbeddedObject(ConversionState& cs) {
   while (cs.conversionStatus == 0 && cs.groupCode != 0) ReadGroup(cs);
 }
 
+void NoteElevation(ConversionState& cs) {
+  // Most drawings write every z as 0.0: that one is not parsed.
+  cs.modern.elevation = IsPlainZero(cs) ? 0.0 : GroupReal(cs);
+}
+
+void NoteFaceCorner(ConversionState& cs) {
+  const int corner = cs.groupCode - kFirstCornerCode;
+  if (corner < 0 || corner >= static_cast<int>(cs.modern.faceCorners.size())) return;
+  cs.modern.faceCorners[static_cast<std::size_t>(corner)] = GroupInteger(cs);
+}
+
 void NoteUntrackedGroup(ConversionState& cs) {
   switch (cs.groupCode) {
     case kEmbeddedObjectCode: SkipEmbeddedObject(cs); break;
@@ -162,8 +179,7 @@ void NoteUntrackedGroup(ConversionState& cs) {
       cs.modern.trueColour = static_cast<uint32_t>(GroupInteger(cs)) & 0xFFFFFFu;
       break;
     case kLineWeightCode: cs.modern.lineWeight = GroupInteger(cs); break;
-    // Most drawings write every z as 0.0: that one is not parsed.
-    case kElevationCode: cs.modern.elevation = IsPlainZero(cs) ? 0.0 : GroupReal(cs); break;
+    case kElevationCode: NoteElevation(cs); break;
     case kExtrusionXCode: cs.modern.extrusion.x = GroupReal(cs); break;
     case kExtrusionYCode: cs.modern.extrusion.y = GroupReal(cs); break;
     case kExtrusionZCode: cs.modern.extrusion.z = GroupReal(cs); break;
@@ -171,7 +187,7 @@ void NoteUntrackedGroup(ConversionState& cs) {
     case kFirstCornerCode + 1:
     case kFirstCornerCode + 2:
     case kFirstCornerCode + 3:
-      cs.modern.faceCorners[static_cast<std::size_t>(cs.groupCode - kFirstCornerCode)] = GroupInteger(cs);
+      NoteFaceCorner(cs);
       break;
     default: break;
   }

@@ -44,11 +44,26 @@ uint32_t PaletteColour(const ConversionState& cs, int16_t colourNumber);
 // written, else to kDiscardFile.
 void NoteEntitySpace(ConversionState& cs);
 
+// The group codes of an entity's elevation (the z of its object coordinate
+// system) and of the four corners of a polyface mesh's face record.
+inline constexpr int16_t kElevationCode = 30;
+inline constexpr int16_t kFirstCornerCode = 71;  // 71 to 74
+inline constexpr int16_t kFaceCornerCount = 4;
+
+// With group 30 current: keeps it as the entity's elevation.
+void NoteElevation(ConversionState& cs);
+
+// With one of the groups 71 to 74 current: keeps it as that corner of a
+// face record (nothing for another code).
+void NoteFaceCorner(ConversionState& cs);
+
 // With a group current that the converter of a classic entity kind does not
 // track: keeps the entity's space (67), true colour (420) and line weight
 // (370) for ApplyModernAttributes, its extrusion (210, 220, 230), its elevation (30) and the
 // face corners of a vertex (71 to 74); at group 101 reads over the embedded
-// object, up to the next group 0, which is then current.
+// object, up to the next group 0, which is then current. Every other group
+// is read over. The functions above are its steps for single codes, for a
+// rule table indexed by code.
 void NoteUntrackedGroup(ConversionState& cs);
 
 // The true colour and line weight that the current entity's groups gave, in

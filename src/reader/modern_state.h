@@ -83,7 +83,7 @@ struct ModernState {
   int32_t lineWeight = -1;  // 1/100 mm; negative: by layer, by block, default
   Extrusion extrusion;      // groups 210, 220, 230
   double elevation = 0.0;   // group 30: the height in the object coordinate system
-  std::array<int32_t, 4> faceCorners{};  // groups 71 to 74 of a VERTEX
+  std::array<int32_t, 4> faceCorners{};  // groups 71 to 74 of a VERTEX (kFaceCornerCount)
 
   // Scratch stores of the converters.
   std::vector<ModernPoint> points;

@@ -13,6 +13,7 @@
 // the cost of one test.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +24,11 @@ namespace dxfkrd {
 // room to spare). A longer line stops the run with status 6.
 inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kMaxLongLineLength = 8192;
+
+// The group codes below this have their rule for untracked groups in a
+// table (ReadingRules::untrackedGroupOfCode); the group tables index their
+// own rules by the same codes.
+inline constexpr std::size_t kRuleTableCodes = 128;
 
 struct ConversionState;
 struct AttributeFields;
@@ -75,8 +81,11 @@ struct ReadingRules {
   // Entities.
   // Before each entity of a block or of the ENTITIES section. Empty: none.
   void (*beginEntity)(ConversionState& cs) = nullptr;
-  // A group that the group table of a classic entity kind does not track.
-  // Empty: it is read over.
+  // A group that the group table of a classic entity kind does not track,
+  // by its code: the entry of a code below kRuleTableCodes, untrackedGroup
+  // for the others. An empty entry: the group is read over, at the cost of
+  // one test (most such groups are z coordinates that no mode looks at).
+  std::array<void (*)(ConversionState& cs), kRuleTableCodes> untrackedGroupOfCode{};
   void (*untrackedGroup)(ConversionState& cs) = nullptr;
   // What the untracked groups of the entity give its element's attributes;
   // withWidth: the element may take a line width. Empty: nothing.
