@@ -1,6 +1,7 @@
 // Decoding the texts of later releases and writing them in code page 1252.
 #include "entities/modern_text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
@@ -85,6 +86,36 @@ constexpr char32_t kDiameterSymbol = 0x2300;
 constexpr int kUnicodeEscapeDigits = 4;
 constexpr int kFirstUtf8Release = 1021;  // AC1021: Release 2007
 
+// The bytes that are their own translation: printable ASCII (the first
+// half of every character set here) in an attribute's text, and also in a
+// TEXT value when it starts no %% code, caret sequence or \U+ escape; in
+// a drawing in code page 1252 also the bytes from 0x80 on that the code
+// page assigns. Marks of kPlainBytes, combined by PlainMarks.
+constexpr uint8_t kPlainInAttribute = 1;
+constexpr uint8_t kPlainInText = 2;
+constexpr uint8_t kPlainIn1252 = 4;
+// Made once, at the start of the program.
+const std::array<uint8_t, 256> kPlainBytes = [] {
+  std::array<uint8_t, 256> plain{};
+  for (int b = 0x20; b < 0x80; ++b) {
+    plain[static_cast<std::size_t>(b)] = kPlainInAttribute;
+    if (b != '%' && b != '^' && b != '\\') plain[static_cast<std::size_t>(b)] |= kPlainInText;
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char32_t c = Cp1252ToCodePoint(static_cast<unsigned char>(b));
+    if (c != kReplacement && static_cast<uint8_t>(CodePointToCp1252(c)) == b) {
+      plain[static_cast<std::size_t>(b)] = kPlainIn1252;
+    }
+  }
+  return plain;
+}();
+
+// The marks of kPlainBytes that make a byte plain for `kind`
+// (kPlainInAttribute or kPlainInText) in a drawing's character set.
+uint8_t PlainMarks(TextEncoding encoding, uint8_t kind) {
+  return encoding == TextEncoding::kWindows1252 ? static_cast<uint8_t>(kind | kPlainIn1252) : kind;
+}
+
 // A drawing's text as characters, one at a time.
 class CharacterReader {
  public:
@@ -92,6 +123,18 @@ class CharacterReader {
       : encoding_(encoding), text_(reinterpret_cast<const uint8_t*>(text)) {}
 
   bool AtEnd() const { return text_[at_] == 0; }
+  // Takes the bytes from the read position on that have one of the marks
+  // `plain` in kPlainBytes into out, which keeps them as they stand; false
+  // when there are none.
+  template <typename Out>
+  bool TakePlainBytes(uint8_t plain, Out& out) {
+    std::size_t end = at_;
+    while ((kPlainBytes[text_[end]] & plain) != 0) ++end;
+    if (end == at_) return false;
+    out.PutBytes(reinterpret_cast<const char*>(text_ + at_), end - at_);
+    at_ = end;
+    return true;
+  }
   // The character at the read position without taking it; 0 at the end.
   char32_t Peek() {
     const std::size_t saved = at_;
@@ -217,28 +260,40 @@ bool TakePercentCode(CharacterReader& in, char32_t& out) {
   return true;
 }
 
-// Collects characters in code page 1252 up to a length.
+// Collects characters in code page 1252 in a caller's buffer of limit + 1
+// bytes, up to limit of them (the caller puts the NUL after Length()).
 // Counts in *unmapped (when given) the characters that have no place
 // there and become "?".
 class Cp1252Text {
  public:
-  explicit Cp1252Text(std::size_t limit, int32_t* unmapped = nullptr) : limit_(limit), unmapped_(unmapped) {}
+  Cp1252Text(char* buffer, std::size_t limit, int32_t* unmapped = nullptr)
+      : buffer_(buffer), limit_(limit), unmapped_(unmapped) {}
   void Put(char32_t c) {
     if (c < 0x20) return;
     if (c == kEmptySet || c == kDiameterSymbol) c = kDiameterSign;
     const char mapped = CodePointToCp1252(c);
     const bool withoutPlace = mapped == '?' && c != U'?';
     if (withoutPlace) CountTextCharacterWithoutPlace();
-    if (text_.size() >= limit_) return;
+    if (length_ >= limit_) return;
     if (withoutPlace && unmapped_ != nullptr) ++*unmapped_;
-    text_ += mapped;
+    buffer_[length_++] = mapped;
   }
-  std::string& Text() { return text_; }
+  // Bytes that are characters of code page 1252 as they stand, each of
+  // which Put would keep.
+  void PutBytes(const char* bytes, std::size_t count) {
+    const std::size_t room = limit_ - length_;
+    const std::size_t taken = count < room ? count : room;
+    std::memcpy(buffer_ + length_, bytes, taken);
+    length_ += taken;
+  }
+  std::size_t Length() const { return length_; }
+  void Clear() { length_ = 0; }
 
  private:
+  char* buffer_;
   std::size_t limit_;
   int32_t* unmapped_;
-  std::string text_;
+  std::size_t length_ = 0;
 };
 
 // The characters of a %% code, a caret sequence or a \U+ escape that TEXT
@@ -326,25 +381,29 @@ TextEncoding EncodingOfRelease(int release, TextEncoding codePage) {
 
 std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* krd,
                                 std::size_t krdSize, int32_t* unmapped) {
+  const uint8_t plain = PlainMarks(encoding, kPlainInText);
   CharacterReader in(encoding, dxf);
-  Cp1252Text out(krdSize - 1, unmapped);
+  Cp1252Text out(krd, krdSize - 1, unmapped);
   while (!in.AtEnd()) {
+    if (in.TakePlainBytes(plain, out)) continue;
     const char32_t c = in.Next();
     if (TakeSharedSequence(in, c, out)) continue;
     out.Put(c);
   }
-  const std::string& text = out.Text();
-  std::memcpy(krd, text.data(), text.size());
-  krd[text.size()] = '\0';
-  return text.size();
+  krd[out.Length()] = '\0';
+  return out.Length();
 }
 
 const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf, int32_t* unmapped) {
   constexpr std::size_t kTextLimit = 255;
+  char text[kTextLimit + 1];
+  const uint8_t plain = PlainMarks(encoding, kPlainInAttribute);
   CharacterReader in(encoding, dxf);
-  Cp1252Text out(kTextLimit, unmapped);
-  while (!in.AtEnd()) out.Put(in.Next());
-  modern.cp1252Text.swap(out.Text());
+  Cp1252Text out(text, kTextLimit, unmapped);
+  while (!in.AtEnd()) {
+    if (!in.TakePlainBytes(plain, out)) out.Put(in.Next());
+  }
+  modern.cp1252Text.assign(text, out.Length());
   return modern.cp1252Text.c_str();
 }
 
@@ -353,10 +412,9 @@ const char* Cp1252NameOf(TextEncoding encoding, const char* dxf, char* buffer, s
   while (*p != '\0' && static_cast<uint8_t>(*p) < 0x80) ++p;
   if (*p == '\0') return dxf;
   CharacterReader in(encoding, dxf);
-  Cp1252Text out(size - 1);
+  Cp1252Text out(buffer, size - 1);
   while (!in.AtEnd()) out.Put(in.Next());
-  std::memcpy(buffer, out.Text().data(), out.Text().size());
-  buffer[out.Text().size()] = '\0';
+  buffer[out.Length()] = '\0';
   return buffer;
 }
 
@@ -364,10 +422,11 @@ void MtextLines(TextEncoding encoding, const char* dxf, std::vector<std::string>
   constexpr std::size_t kLineLimit = 255;
   lines.clear();
   CharacterReader in(encoding, dxf);
-  Cp1252Text line(kLineLimit, unmapped);
+  char text[kLineLimit + 1];
+  Cp1252Text line(text, kLineLimit, unmapped);
   auto endLine = [&] {
-    lines.push_back(line.Text());
-    line.Text().clear();
+    lines.emplace_back(text, line.Length());
+    line.Clear();
   };
   while (!in.AtEnd()) {
     const char32_t c = in.Next();

@@ -65,6 +65,12 @@ TEST(TranslateModernText, CharacterSetsAndSequences) {
       // The special glyph numbers, a byte of the code page, diameter signs.
       {"%%127%%128%%129 %%132 \\U+2205\\U+2300", TextEncoding::kDos437, "\xB0\xB1\xD8 \xE4 \xD8\xD8"},
       {"tab\there", TextEncoding::kUtf8, "tabhere"},
+      // Runs of bytes kept as they stand, broken by what is not: the five
+      // bytes that code page 1252 leaves unassigned, a lone percent sign, a
+      // caret, a backslash, a control character.
+      {"Gr\xF6\xDF" "e \x81\x8D\x8F\x90\x9D \x80\x9F", TextEncoding::kWindows1252, "Gr\xF6\xDF" "e ????? \x80\x9F"},
+      {"5% ab%%dc ^ \\x \x7F", TextEncoding::kWindows1252, "5% ab\xB0" "c ^\\x \x7F"},
+      {"ab\x01" "cd", TextEncoding::kWindows1252, "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -74,6 +80,34 @@ TEST(TranslateModernText, CharacterSetsAndSequences) {
   EXPECT_EQ(TranslateModernText(TextEncoding::kUtf8, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84", shortText, sizeof shortText),
             3u);
   EXPECT_STREQ(shortText, "\xC4\xC4\xC4");
+  // A run that crosses the limit is cut there, and what follows it is still
+  // read for the characters without a place.
+  int32_t unmapped = 0;
+  EXPECT_EQ(TranslateModernText(TextEncoding::kWindows1252, "a\x81" "bcdef\x81", shortText, sizeof shortText,
+                                &unmapped),
+            3u);
+  EXPECT_STREQ(shortText, "a?b");
+  EXPECT_EQ(unmapped, 1);
+}
+
+TEST(Cp1252TextOf, EveryCharacterKeptUpToTheLimit) {
+  struct Case {
+    std::string text;
+    TextEncoding encoding;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"%%d ^J \\U+00E9 Gr\xF6\xDF" "e", TextEncoding::kWindows1252, "%%d ^J \\U+00E9 Gr\xF6\xDF" "e"},
+      {"Gr\xC3\xB6\xC3\x9F" "e \xE4\xB8\xAD", TextEncoding::kUtf8, "Gr\xF6\xDF" "e ?"},
+      {"a\tb\x81", TextEncoding::kWindows1252, "ab?"},
+      {std::string(300, 'x'), TextEncoding::kWindows1252, std::string(255, 'x')},
+      {std::string(254, 'x') + "\xC3\xA4yz", TextEncoding::kUtf8, std::string(254, 'x') + "\xE4"},
+  };
+  ModernState modern;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Cp1252TextOf(modern, c.encoding, c.text.c_str()), c.expected);
+  }
 }
 
 TEST(TranslateModernText, TheHeaderNamesTheCharacterSet) {
