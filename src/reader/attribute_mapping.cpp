@@ -142,10 +142,11 @@ uint32_t ResolveColour(const ConversionState& cs, int16_t colourNumber, bool giv
 
 int16_t ResolveLineType(const ConversionState& cs, const char* name, bool given,
                         int16_t layerNumber) {
+  if (!given) return cs.layerTable[layerNumber].lineTypeNumber;
   char upper[kTableNameSize];
   UpperCasedTableName(NameOf(cs, name), upper);
-  if (cs.rules.explicitByLayer && std::strcmp(upper, "BYLAYER") == 0) given = false;
-  if (!given || (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
+  if ((cs.rules.explicitByLayer && std::strcmp(upper, "BYLAYER") == 0) ||
+      (cs.inheritByBlocks == 1 && IsByBlockName(upper))) {
     return cs.layerTable[layerNumber].lineTypeNumber;
   }
   const TableNameKey key(upper, std::strlen(upper));
