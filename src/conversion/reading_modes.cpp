@@ -31,6 +31,13 @@ std::size_t ClassicTextValue(ConversionState&, const char* dxf, char* krd, std::
   return TranslateDxfText(dxf, krd, krdSize);
 }
 
+// The header names the drawing's character set: in code page 1252 the
+// names stand as written, and the rest of the run takes them so.
+void LaterHeaderSection(ConversionState& cs) {
+  ReadModernHeader(cs);
+  if (cs.modern.encoding == TextEncoding::kWindows1252) cs.rules.nameText = nullptr;
+}
+
 bool LaterTableHead(ConversionState& cs, uint16_t, uint16_t) {
   return ReadModernTableHead(cs);
 }
@@ -62,7 +69,8 @@ const char* LaterAttributeText(ConversionState& cs, const char* dxf) {
   return Cp1252TextOf(cs.modern, cs.modern.encoding, dxf, &cs.readOver.unmappedCharacters);
 }
 
-// A drawing in code page 1252 has its names in it already.
+// A drawing in code page 1252 has its names in it already (and, after its
+// header, no longer calls this rule).
 const char* LaterNameText(const ConversionState& cs, const char* dxf, char* buffer, std::size_t size) {
   if (cs.modern.encoding == TextEncoding::kWindows1252) return dxf;
   return Cp1252NameOf(cs.modern.encoding, dxf, buffer, size);
@@ -86,7 +94,7 @@ constexpr ReadingRules kClassicRules = [] {
 constexpr ReadingRules kLaterReleaseRules = [] {
   ReadingRules r;
   r.maxValueLength = kMaxLongLineLength;
-  r.headerSection = ReadModernHeader;
+  r.headerSection = LaterHeaderSection;
   r.sectionOfName = SkipUnknownSections;
   r.groupsBetweenSections = SkipStrayGroups;
   r.entitiesSection = ConvertModelSpaceEntities;
