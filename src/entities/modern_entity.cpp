@@ -156,9 +156,11 @@ bool OcsToWorld(const Extrusion& extrusion, double& x, double& y, double z) {
   return ax[0] * ay[1] - ax[1] * ay[0] < 0.0;
 }
 
-bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage) {
+namespace {
+
+// ObjectPlaneOnPage for an entity whose extrusion is not the world's z axis.
+[[gnu::noinline]] bool TiltedPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage) {
   const Extrusion& extrusion = cs.modern.extrusion;
-  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
   // The images of the axes and of the origin at the elevation; a point of
   // the page is the offset plus the drawing point scaled.
   double ax = 1.0, ay = 0.0, bx = 0.0, by = 1.0, ox = 0.0, oy = 0.0;
@@ -172,6 +174,15 @@ bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage
   pageToPage.tx = cs.offsetX - (cs.offsetX * ax + cs.offsetY * bx) + ox;
   pageToPage.ty = cs.offsetY - (cs.offsetX * ay + cs.offsetY * by) + oy;
   return true;
+}
+
+}  // namespace
+
+bool ObjectPlaneOnPage(const ConversionState& cs, PlacementTransform& pageToPage) {
+  const Extrusion& extrusion = cs.modern.extrusion;
+  // Most entities lie in the world's XY plane: three tests.
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return false;
+  return TiltedPlaneOnPage(cs, pageToPage);
 }
 
 double DrawingTolerance(const ConversionState& cs) {

@@ -193,7 +193,10 @@ void NoteUntrackedGroup(ConversionState& cs) {
   }
 }
 
-void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth) {
+namespace {
+
+// The attributes of an entity that has a true colour or a line weight.
+[[gnu::noinline]] void ApplyGivenAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth) {
   if (cs.modern.trueColourGiven) {
     fields.attributeFlags |= kOwnColourFlags;
     fields.colour1 = cs.colourTable[static_cast<std::size_t>(NearestColourNumber(cs, cs.modern.trueColour))];
@@ -202,6 +205,14 @@ void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, b
   if (withWidth && fields.lineWidth == 0.0 && cs.modern.lineWeight > 0) {
     fields.lineWidth = cs.modern.lineWeight / kLineWeightUnit;
   }
+}
+
+}  // namespace
+
+void ApplyModernAttributes(const ConversionState& cs, AttributeFields& fields, bool withWidth) {
+  // Most entities have neither: they pay two tests.
+  if (!cs.modern.trueColourGiven && cs.modern.lineWeight <= 0) return;
+  ApplyGivenAttributes(cs, fields, withWidth);
 }
 
 }  // namespace dxfkrd
