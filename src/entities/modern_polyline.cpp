@@ -189,6 +189,25 @@ bool ConvertPolyface(ConversionState& cs, AttributeFields attributes) {
   return fits;
 }
 
+// While the vertices are read: their groups 30 (a vertex's z) are read
+// over, as no kind of polyline takes them (the plane of a 2-D one is its
+// header's elevation, the others are projected); the rule is back
+// afterwards.
+class VertexElevationsReadOver {
+ public:
+  explicit VertexElevationsReadOver(ConversionState& cs)
+      : rule_(cs.rules.untrackedGroupOfCode[kElevationCode]), saved_(rule_) {
+    rule_ = nullptr;
+  }
+  ~VertexElevationsReadOver() { rule_ = saved_; }
+  VertexElevationsReadOver(const VertexElevationsReadOver&) = delete;
+  VertexElevationsReadOver& operator=(const VertexElevationsReadOver&) = delete;
+
+ private:
+  void (*&rule_)(ConversionState&);
+  void (*saved_)(ConversionState&);
+};
+
 }  // namespace
 
 void ConvertLaterPolyline(ConversionState& cs) {
@@ -202,9 +221,10 @@ void ConvertLaterPolyline(ConversionState& cs) {
                                               groups.Seen(kPolyEndWidth), groups.Real(kPolyEndWidth));
   ApplyModernAttributes(cs, attributes, true);
   const int16_t flags = groups.Integer(kPolyFlags);
-  // The header's; the vertices' groups 30 change the state's elevation.
+  // The header's.
   const Extrusion extrusion = cs.modern.extrusion;
   const Plane plane{extrusion, cs.modern.elevation};
+  const VertexElevationsReadOver vertexElevations(cs);
 
   bool converted = true;
   if ((flags & kPolyfaceMesh) != 0) {
