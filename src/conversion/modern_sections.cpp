@@ -232,10 +232,19 @@ void ConvertModelSpaceEntities(ConversionState& cs) {
   LookupKeyword(cs);
   BeginSpaceEntities(cs);
   PaperSpaceTally tally;
-  while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
+  while (!cs.modern.modelWritten && cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
     const uint64_t before = BeginSpaceEntity(cs);
     ConvertEntity(cs);
     EndSpaceEntity(cs, before, tally);
+  }
+  // Once the model space has an element, the records of paper space go
+  // nowhere (NoteEntitySpace): its entities are only counted, and no
+  // entity's bytes need counting any more.
+  while (cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
+    BeginModernEntity(cs.modern);
+    ConvertEntity(cs);
+    if (cs.modern.paperSpace) ++tally.paperEntities;
+    cs.outputFile = cs.targetFile;
   }
   cs.modern.inEntities = false;
   FinishPaperSpace(cs, tally);
