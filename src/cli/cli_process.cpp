@@ -73,6 +73,13 @@ void Watch() {
 
 }  // namespace
 
+void TakeBrokenPipeAsError() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 bool StartSignalWatch() {
   sigset_t set = WatchedSet();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -80,6 +87,7 @@ bool StartSignalWatch() {
   if (!TryStartThread(watcher, Watch)) {
     int savedErrno = errno;
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    TakeBrokenPipeAsError();
     std::fprintf(stderr, "%s: cannot start the thread that watches for signals: %s\n", kProgramName,
                  std::strerror(savedErrno));
     return false;
