@@ -48,6 +48,17 @@ class StopPoint {
   StopPoint& operator=(const StopPoint&) = delete;
 };
 
+// A read of standard input, which may wait without end, on the command's
+// thread: while one is open, a stop wakes it (the read fails with EINTR),
+// so that the command can see the stop and remove what it made.
+class InputWait {
+ public:
+  InputWait();
+  ~InputWait();
+  InputWait(const InputWait&) = delete;
+  InputWait& operator=(const InputWait&) = delete;
+};
+
 // Records a failed write to standard output (errno of the failure); EPIPE
 // also asks the stop as SIGPIPE.
 void NoteOutputFailure(int savedErrno);
