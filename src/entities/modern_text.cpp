@@ -396,8 +396,12 @@ std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* kr
 
 const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf, int32_t* unmapped) {
   constexpr std::size_t kTextLimit = 255;
-  char text[kTextLimit + 1];
   const uint8_t plain = PlainMarks(encoding, kPlainInAttribute);
+  // A text that is its own translation stands as it is.
+  std::size_t length = 0;
+  while ((kPlainBytes[static_cast<uint8_t>(dxf[length])] & plain) != 0) ++length;
+  if (dxf[length] == '\0' && length <= kTextLimit) return dxf;
+  char text[kTextLimit + 1];
   CharacterReader in(encoding, dxf);
   Cp1252Text out(text, kTextLimit, unmapped);
   while (!in.AtEnd()) {

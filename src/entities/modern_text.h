@@ -40,8 +40,9 @@ std::size_t TranslateModernText(TextEncoding encoding, const char* dxf, char* kr
                                 std::size_t krdSize, int32_t* unmapped = nullptr);
 
 // Only the character set of `dxf` changed to code page 1252, every character
-// kept as it stands (attribute tags and values): the result, valid up to the
-// next call for the same state.
+// kept as it stands (attribute tags and values), at most 255 of them: the
+// result, valid up to the next call for the same state (dxf itself when it
+// needs no change, valid as long as dxf is).
 const char* Cp1252TextOf(ModernState& modern, TextEncoding encoding, const char* dxf,
                          int32_t* unmapped = nullptr);
 

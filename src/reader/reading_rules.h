@@ -94,7 +94,8 @@ struct ReadingRules {
   // NUL), its % and caret codes resolved; returns the length.
   std::size_t (*textValue)(ConversionState& cs, const char* dxf, char* krd, std::size_t krdSize) = nullptr;
   // An attribute's tag or text, every character kept, in code page 1252,
-  // valid up to the next call. Empty: the value as it stands.
+  // valid up to the next call and while dxf is (it may be dxf itself).
+  // Empty: the value as it stands.
   const char* (*attributeText)(ConversionState& cs, const char* dxf) = nullptr;
   // Colours and line types. With explicitByLayer, colour 256 and the line
   // type BYLAYER (any case) are taken as if they were not given: the

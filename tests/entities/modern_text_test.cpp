@@ -100,6 +100,7 @@ TEST(Cp1252TextOf, EveryCharacterKeptUpToTheLimit) {
       {"%%d ^J \\U+00E9 Gr\xF6\xDF" "e", TextEncoding::kWindows1252, "%%d ^J \\U+00E9 Gr\xF6\xDF" "e"},
       {"Gr\xC3\xB6\xC3\x9F" "e \xE4\xB8\xAD", TextEncoding::kUtf8, "Gr\xF6\xDF" "e ?"},
       {"a\tb\x81", TextEncoding::kWindows1252, "ab?"},
+      {std::string(255, 'x'), TextEncoding::kWindows1252, std::string(255, 'x')},
       {std::string(300, 'x'), TextEncoding::kWindows1252, std::string(255, 'x')},
       {std::string(254, 'x') + "\xC3\xA4yz", TextEncoding::kUtf8, std::string(254, 'x') + "\xE4"},
   };
