@@ -245,6 +245,46 @@ TEST(LaterReleaseContent, AMeshWithTooFewVerticesIsReadOverAndCounted) {
   EXPECT_STREQ(out.readOver.entries[0].name.data(), "POLYLINE");
 }
 
+TEST(LaterReleaseContent, VertexElevationsChangeNoPolylineAndNoLaterEntity) {
+  // A 2-D polyline lies at its own elevation, a 3-D one is projected: the
+  // vertices' groups 30 change neither. The circle after it (extrusion
+  // (1, 0, 0), centre (5, 6) at elevation 7) still has its elevation.
+  struct Case {
+    const char* name;
+    std::vector<Group> header;
+    Points expected;
+  };
+  const Case cases[] = {
+      {"2-D in the world's plane", {{70, "0"}}, {{0, 0}, {10, 0}, {10, 10}}},
+      {"2-D in the plane (1, 0, 0) at elevation 7",
+       {{30, "7"}, {70, "0"}, {210, "1"}, {220, "0"}, {230, "0"}},
+       {{7, 0}, {7, 10}, {7, 10}}},
+      {"3-D", {{70, "8"}}, {{0, 0}, {10, 0}, {10, 10}}},
+  };
+  const std::vector<Group> circle = {{0, "CIRCLE"}, {8, "0"}, {10, "5"}, {20, "6"}, {30, "7"}, {40, "1"},
+                                     {210, "1"}, {220, "0"}, {230, "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ConversionOutcome> outs;
+    for (const bool withVertexZ : {false, true}) {
+      std::vector<Group> groups = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}};
+      groups.insert(groups.end(), c.header.begin(), c.header.end());
+      for (const Point& p : Points{{0, 0}, {10, 0}, {10, 10}}) {
+        groups.insert(groups.end(), {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
+        if (withVertexZ) groups.push_back({30, "7.5"});
+      }
+      groups.push_back({0, "SEQEND"});
+      groups.insert(groups.end(), circle.begin(), circle.end());
+      outs.push_back(ConvertModern(DrawingWithEntities(groups)));
+      ASSERT_EQ(outs.back().status, 0);
+      ASSERT_EQ(outs.back().krd.elements.size(), 2u);
+    }
+    EXPECT_EQ(outs[1].bytes, outs[0].bytes);
+    EXPECT_EQ(PointsOf(outs[1].krd.elements[0]), c.expected);
+    EXPECT_EQ(PointsOf(outs[1].krd.elements[1]), (Points{{7, 5}, {7, 6}}));
+  }
+}
+
 // ---- extrusion ---------------------------------------------------------------
 
 TEST(LaterReleaseContent, ExtrusionOfEveryPlanarEntity) {
@@ -360,6 +400,43 @@ TEST(LaterReleaseContent, NamesReencodedAndUnmappedCharactersCounted) {
   EXPECT_EQ(TextOf(out.krd.elements[3]), "A?B");
   // Nine letters, not the question mark of the last text.
   EXPECT_EQ(out.readOver.unmappedCharacters, 9);
+}
+
+TEST(LaterReleaseContent, NamesInTheCharacterSetTheHeaderNames) {
+  // The layer "Ebene-Ä" and a LINE on it, in the character set of each
+  // header: code page 1252 (also without a header) as written, the others
+  // re-encoded, in the table and at the entity alike.
+  struct Case {
+    const char* name;
+    std::vector<Group> header;
+    const char* layerName;
+  };
+  const Case cases[] = {
+      {"no header", {}, "Ebene-\xC4"},
+      {"AC1015, ANSI_1252", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}, "Ebene-\xC4"},
+      {"AC1015, DOS437", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "DOS437"}}, "Ebene-\x8E"},
+      {"AC1032, UTF-8", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}, "Ebene-\xC3\x84"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Group> before;
+    if (!c.header.empty()) {
+      before = {{0, "SECTION"}, {2, "HEADER"}};
+      before.insert(before.end(), c.header.begin(), c.header.end());
+      before.push_back({0, "ENDSEC"});
+    }
+    before.insert(before.end(), {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"},
+                                 {2, c.layerName}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"}, {0, "ENDTAB"},
+                                 {0, "ENDSEC"}});
+    const ConversionOutcome out = ConvertModern(DrawingWithEntities(
+        {{0, "LINE"}, {8, c.layerName}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}, before));
+    ASSERT_EQ(out.status, 0);
+    ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+    const std::size_t layer = out.krd.layers.size() - 1;
+    EXPECT_EQ(out.krd.layers[layer].name, "Ebene-\xC4");
+    ASSERT_EQ(out.krd.elements.size(), 1u);
+    EXPECT_EQ(out.krd.elements[0].record.I16(28), static_cast<int16_t>(layer + 1));
+  }
 }
 
 // ---- paper space -------------------------------------------------------------
