@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -723,6 +724,12 @@ std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
   if (report.oversizedTexts > 0) {
     lines.push_back(std::to_string(report.oversizedTexts) + (report.oversizedTexts == 1 ? " text" : " texts") +
                     " with letters too large to draw not drawn");
+  }
+  if (report.pagePictureDpi > 0.0) {
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%.0f", report.pagePictureDpi);
+    lines.push_back(std::to_string(report.pagePictureElements) + " elements on the page, more than a page of lines "
+                    "and texts can hold; it is drawn as a picture at " + dpi + " dpi");
   }
   if (report.depthLimitReached) {
     lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");

@@ -61,6 +61,11 @@ struct PreviewReport {
   uint64_t unknownElements = 0;  // elements of kinds this reader does not know, skipped
   uint64_t oversizedArcs = 0;    // circles and arcs beyond kMaxArcRadiusMm, not drawn
   uint64_t oversizedTexts = 0;   // texts of letters too large to draw, not drawn
+  // A PDF or SVG page too full to be kept as lines and texts is drawn as a
+  // picture of this resolution (0: it was not), showing this many strokes,
+  // fills, dots and texts.
+  double pagePictureDpi = 0.0;
+  uint64_t pagePictureElements = 0;
   std::vector<std::string> selfReferringBlocks;  // each named once (UTF-8)
   std::vector<std::string> missingBlocks;        // names not in the block list, each once
   uint64_t missingReferences = 0;
