@@ -413,6 +413,17 @@ struct FontKeyHash {
   }
 };
 
+// cairo 1.16 deadlocks when threads look up the letters of different
+// fonts at the same time (one, holding the letter cache, waits for the
+// font of a page of letters it drops, whose owner waits for the cache),
+// so letters are looked up, drawn and their fonts let go under this lock,
+// one text at a time, and the cairo state of a canvas holds no font
+// outside it.
+std::mutex& LetterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // Makes the PDF or SVG surface of a page of widthMm x heightMm whose bytes
 // go to write(closure), and sets scale to its units per millimetre. The
 // caller checks the surface's status.
@@ -531,6 +542,8 @@ class CairoCanvas : public PreviewCanvas {
   // kMaxSurfaceReach (TextTooLarge); the font size and colour are set,
   // toSurface maps the text's user space onto the surface.
   void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
+  // Shows a text whose font size and colour are set, through toSurface.
+  void ShowText(const std::string& text, const cairo_matrix_t& toSurface);
   void Flush();
   bool Fail(const std::string& what) {
     error_ = what;
@@ -643,10 +656,15 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
   cairo_font_options_destroy(fontOptions);
   cairo_select_font_face(cr_, kStandInFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   constexpr double kMeasureSize = 100.0;
-  cairo_set_font_size(cr_, kMeasureSize);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr_, "H", &extents);
-  if (extents.y_bearing < 0.0) capHeight_ = -extents.y_bearing / kMeasureSize;
+  {
+    std::lock_guard lock(LetterMutex());
+    cairo_save(cr_);
+    cairo_set_font_size(cr_, kMeasureSize);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, "H", &extents);
+    if (extents.y_bearing < 0.0) capHeight_ = -extents.y_bearing / kMeasureSize;
+    cairo_restore(cr_);
+  }
   return cairo_status(cr_) == CAIRO_STATUS_SUCCESS || Fail(cairo_status_to_string(cairo_status(cr_)));
 }
 
@@ -968,14 +986,22 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
                      : TextCost(utf8, toSurface))) {
     return;
   }
+  std::lock_guard lock(LetterMutex());
+  cairo_save(cr_);
   cairo_set_matrix(cr_, &toSurface);
   SetColour(cr_, colour);
   cairo_set_font_size(cr_, 1.0 / capHeight_);
   std::string text(utf8);
   if (traced) {
     FillTracedText(text, toSurface, textBox);
-    return;
+  } else {
+    ShowText(text, toSurface);
   }
+  // The font goes with the state saved for the text, here, under the lock.
+  cairo_restore(cr_);
+}
+
+void CairoCanvas::ShowText(const std::string& text, const cairo_matrix_t& toSurface) {
   cairo_move_to(cr_, 0.0, 0.0);
   // On a picture, large glyphs are filled as outlines: cairo would render
   // each into a bitmap of its size first.
