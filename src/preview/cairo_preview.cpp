@@ -363,7 +363,7 @@ cairo_matrix_t MatrixOf(const PlacementTransform& t) {
 
 // Renders onto a cairo surface made at BeginPage; the surface's bytes go to
 // `out`.
-class CairoCanvas : public PreviewCanvas {
+class CairoCanvas final : public PreviewCanvas {
  public:
   CairoCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
   // A canvas that draws one band of a PNG picture into the band's pixels
@@ -381,6 +381,8 @@ class CairoCanvas : public PreviewCanvas {
   void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) override;
   bool EndPage() override;
   const std::string& error() const override { return error_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
   // Stroke and Fill of the steps of a path whose box on the page (BoxOf)
   // is known.
@@ -444,6 +446,16 @@ class CairoCanvas : public PreviewCanvas {
   // toSurface maps the text's user space onto the surface.
   void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
   void Flush();
+  // Notes the element (and how many were drawn with it) when cairo's
+  // status, which stays once it is an error, has just become one.
+  void Check(ElementTag element, uint32_t drawnWith) {
+    if (fault_.element == kNoElement && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) fault_ = {element, drawnWith};
+  }
+  // A new path of strokes or dots is begun with the current element.
+  void BeginBatch() {
+    batchElement_ = element_;
+    batchElements_ = 0;
+  }
   bool Fail(const std::string& what) {
     error_ = what;
     return false;
@@ -466,6 +478,10 @@ class CairoCanvas : public PreviewCanvas {
   std::array<uint64_t, kBatchGridCells> cells_{};  // one bit a cell, a row a word
   int batchMembers_ = 0;  // strokes or dots in the path being gathered (PNG only)
   uint64_t textsLeftOut_ = 0;
+  ElementTag element_ = kNoElement;       // the element being drawn
+  ElementTag batchElement_ = kNoElement;  // the first element of the path being gathered
+  uint32_t batchElements_ = 0;            // how many more it holds
+  CanvasFault fault_;
 };
 
 bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
@@ -582,6 +598,7 @@ void CairoCanvas::Flush() {
     SetColour(cr_, pendingColour_);
     cairo_fill(cr_);
   }
+  Check(batchElement_, batchElements_);
   pending_ = Pending::kNone;
   pendingSteps_ = 0;
   pendingDashes_ = 0.0;
@@ -646,9 +663,13 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
     ClaimCells(box, widthOnly);
+    BeginBatch();
+  } else {
+    ++batchElements_;
   }
   pendingDashes_ += dashes;
   AppendSteps(placement, steps, style.dashCount == 0 ? margin : -1.0);
+  Check(element_, 0);
 }
 
 void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::span<const PathStep> steps,
@@ -745,6 +766,7 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
   }
   finish();
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
@@ -763,6 +785,7 @@ void CairoCanvas::FillSteps(const PlacementTransform& placement, std::span<const
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr_);
   pendingSteps_ = 0;
+  Check(element_, 0);
 }
 
 void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
@@ -777,11 +800,15 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
     pending_ = Pending::kDots;
     pendingColour_ = colour;
     ClaimCells(box, kPointDotDiameterMm / 2);
+    BeginBatch();
+  } else {
+    ++batchElements_;
   }
   cairo_set_matrix(cr_, &page_);
   cairo_new_sub_path(cr_);
   cairo_arc(cr_, onPage.x, onPage.y, kPointDotDiameterMm / 2, 0.0, 2 * std::numbers::pi);
   ++pendingSteps_;
+  Check(element_, 0);
 }
 
 bool CairoCanvas::TextMatrix(const PlacementTransform& placement, cairo_matrix_t& toSurface) const {
@@ -822,6 +849,7 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   std::string text(utf8);
   if (!(FontUnits(toSurface, capHeight_) <= kMaxFontUnits)) {
     FillTracedText(text, toSurface, textBox);
+    Check(element_, 0);
     return;
   }
   cairo_move_to(cr_, 0.0, 0.0);
@@ -835,6 +863,7 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
     cairo_show_text(cr_, text.c_str());
   }
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const {
@@ -914,6 +943,8 @@ class BandedPngCanvas : public PreviewCanvas {
   bool EndPage() override;
   const std::string& error() const override { return error_; }
   uint64_t TextsLeftOut() const override { return textsLeftOut_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
  private:
   enum class Kind : uint8_t { kStroke, kFill, kDot, kText };
@@ -923,6 +954,7 @@ class BandedPngCanvas : public PreviewCanvas {
     PlacementTransform placement;
     PlanePoint at;  // a dot's centre
     PlaneBox box;   // a path's box on the page
+    ElementTag element = kNoElement;  // the element it comes from
     std::size_t begin = 0, size = 0;
     std::size_t style = 0;  // kStroke: index into Chunk::styles; else the colour
   };
@@ -978,6 +1010,8 @@ class BandedPngCanvas : public PreviewCanvas {
   bool abandoned_ = false;  // the picture is not wanted
   std::vector<Band> bands_;
   uint64_t textsLeftOut_ = 0;
+  ElementTag element_ = kNoElement;  // the element being drawn
+  CanvasFault fault_;                // of the first band that failed
 };
 
 bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
@@ -1056,6 +1090,7 @@ void BandedPngCanvas::Record(Kind kind, const PlacementTransform& placement, std
   command.kind = kind;
   command.placement = placement;
   command.box = box;
+  command.element = element_;
   command.begin = chunk_->steps.size();
   command.size = steps.size();
   command.style = style;
@@ -1082,6 +1117,7 @@ void BandedPngCanvas::Dot(const PlacementTransform& placement, PlanePoint at, ui
   Command command;
   command.kind = Kind::kDot;
   command.placement = placement;
+  command.element = element_;
   command.at = at;
   command.style = colour;
   chunk_->commands.push_back(command);
@@ -1098,6 +1134,7 @@ void BandedPngCanvas::Text(std::string_view utf8, const PlacementTransform& plac
   Command command;
   command.kind = Kind::kText;
   command.placement = placement;
+  command.element = element_;
   command.begin = chunk_->texts.size();
   command.size = utf8.size();
   command.style = colour;
@@ -1148,6 +1185,7 @@ void BandedPngCanvas::DrawBand(Band& band) {
 void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
   std::span<const PathStep> steps(chunk.steps);
   for (const Command& command : chunk.commands) {
+    canvas.BeginElement(command.element);
     switch (command.kind) {
       case Kind::kStroke:
         canvas.StrokeSteps(command.placement, steps.subspan(command.begin, command.size), command.box,
@@ -1185,7 +1223,10 @@ bool BandedPngCanvas::EndPage() {
   StopBands(false);
   std::vector<const PngPiece*> pieces;
   for (const Band& band : bands_) {
-    if (!band.ok) return Fail(band.error);
+    if (!band.ok) {
+      fault_ = band.canvas->FailedAt();
+      return Fail(band.error);
+    }
     pieces.push_back(&band.piece);
   }
   if (!WritePng(out_, cairo_image_surface_get_width(picture_), cairo_image_surface_get_height(picture_), pieces)) {
