@@ -152,6 +152,12 @@ class PreviewDrawer {
   std::string CanvasFaultPlace(const CanvasFault& fault) const;
   // "the line element at byte 1234", and the block it lies in.
   std::string ElementText(std::size_t offset, int16_t kind) const;
+  // Counts a record of a list; the progress hook is told at every
+  // kPreviewProgressRecords.
+  void CountRecord() {
+    if (options_.progress != nullptr && ++sinceProgress_ >= kPreviewProgressRecords) TellProgress(false);
+  }
+  void TellProgress(bool through);
 
   bool DrawList(KrdWalker& walker, const DrawContext& context);
   bool DrawElement(KrdWalker& walker, const KrdRecordView& header, const DrawContext& context);
@@ -187,7 +193,9 @@ class PreviewDrawer {
   std::vector<BlockBounds> blockBounds_;
   bool blockListRefused_ = false;
   ListOwner owner_;
-
+  const KrdWalker* fileWalker_ = nullptr;  // the walk of the file, for the progress
+  uint64_t fileSize_ = 0;
+  uint32_t sinceProgress_ = 0;
   std::unordered_map<std::string, bool, StringHash, std::equal_to<>> missingSeen_;
   uint64_t referencedElements_ = 0;
   PreviewPath path_;  // reused for every element
@@ -256,11 +264,21 @@ std::string PreviewDrawer::ElementText(std::size_t offset, int16_t kind) const {
   return text + " of the block \"" + Cp1252ToUtf8(blocks_[index].name) + "\"";
 }
 
+void PreviewDrawer::TellProgress(bool through) {
+  sinceProgress_ = 0;
+  PreviewProgress progress;
+  const uint64_t walked = fileWalker_ != nullptr ? fileWalker_->position() : 0;
+  progress.bytesTotal = through ? walked : fileSize_;
+  progress.bytesWalked = std::min<uint64_t>(walked, progress.bytesTotal);
+  progress.elementsDrawn = report_.elementsDrawn;
+  options_.progress(options_.progressContext, progress);
+}
 
 // Keeps the element list of every group in memory, so that references can
 // draw it; attribute definitions are not drawn.
 bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
   for (;;) {
+    CountRecord();
     KrdRecordView record;
     if (!walker.Next(record)) return false;
     if (record.kind == kKindEnd) break;
@@ -457,6 +475,7 @@ bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
       report_.error = kPreviewStopped;
       return false;
     }
+    CountRecord();
     KrdRecordView record;
     if (!walker.Next(record)) return false;
     switch (record.kind) {
@@ -720,6 +739,8 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
 
   KrdFileSource source(SystemFiles(), handle);
   KrdWalker walker(source);
+  fileWalker_ = &walker;
+  fileSize_ = static_cast<uint64_t>(st.st_size);
   if (!walker.ReadHeaderAndTables(tables_)) {
     if (source.failed()) failure_.Malformed(0, "the file cannot be read");
     else failure_.Malformed(walker.result().offset, walker.result().error);
@@ -752,6 +773,7 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     if (report_.error != kPreviewStopped) FileFault(walker, source);
     return report_;
   }
+  if (options_.progress != nullptr) TellProgress(true);
   report_.oversizedTexts = canvas_.TextsLeftOut();
   if (!canvas_.EndPage()) {
     report_.error = canvas_.error() + CanvasFaultPlace(canvas_.FailedAt());

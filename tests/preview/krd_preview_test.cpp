@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/cairo_preview.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -706,6 +708,59 @@ TEST(KrdPreview, ACanvasFailureNamesTheElement) {
     EXPECT_FALSE(report.ok);
     EXPECT_TRUE(report.canvasFailed);
     EXPECT_EQ(report.error, "cannot draw the picture: out of memory" + c.place);
+  }
+}
+
+// The progress hook is told, every kPreviewProgressRecords records of the
+// lists and once at the end, figures that only rise and end with the whole
+// file; also while a picture is drawn in bands on other threads.
+TEST(KrdPreview, ProgressRisesToTheEnd) {
+  std::vector<Group> entities;
+  for (int i = 0; i < 5000; ++i) {
+    std::vector<Group> line = Line("0", 0, i % 100, 1, i % 100);
+    entities.insert(entities.end(), line.begin(), line.end());
+  }
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<Group> insert = {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, std::to_string(i % 100)}};
+    entities.insert(entities.end(), insert.begin(), insert.end());
+  }
+  test::ConversionOutcome outcome = test::ConvertDxf(
+      test::DrawingWithEntities(entities, BlocksSection(Block("B", Join({Line("0", 0, 0, 1, 0), Line("0", 0, 1, 1, 1)})))),
+      CentredSettings());
+  test::TempDir dir;
+  test::WriteFile(dir.File("d.krd"), std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  std::vector<PreviewProgress> told;
+  PreviewDrawOptions options;
+  options.progress = [](void* context, const PreviewProgress& progress) {
+    static_cast<std::vector<PreviewProgress>*>(context)->push_back(progress);
+  };
+  options.progressContext = &told;
+  for (bool png : {false, true}) {
+    told.clear();
+    PreviewReport report;
+    if (png) {
+      PreviewFileOptions file;
+      file.format = PreviewFormat::kPng;
+      file.pngThreads = kMaxPngThreads;
+      file.draw = options;
+      report = WritePreviewFile(dir.File("d.krd"), dir.File("d.png"), file);
+    } else {
+      RecordingCanvas canvas;
+      report = DrawKrdPreview(dir.File("d.krd"), canvas, options);
+    }
+    ASSERT_TRUE(report.ok) << report.error;
+    // Records read, end records included: the block list's group and its
+    // end, 8,001 of the element list, and 3 of the block for each of the
+    // 3,000 references. A call at every 4,096 of them and one at the end.
+    ASSERT_EQ(told.size(), (2u + 8001u + 3u * 3000u) / kPreviewProgressRecords + 1) << png;
+    for (std::size_t i = 1; i < told.size(); ++i) {
+      EXPECT_GE(told[i].bytesWalked, told[i - 1].bytesWalked) << png << i;
+      EXPECT_GE(told[i].elementsDrawn, told[i - 1].elementsDrawn) << png << i;
+      EXPECT_LT(told[i - 1].bytesWalked, told[i - 1].bytesTotal) << png << i;
+    }
+    EXPECT_EQ(told.back().bytesWalked, outcome.bytes.size()) << png;
+    EXPECT_EQ(told.back().bytesTotal, outcome.bytes.size()) << png;
+    EXPECT_EQ(told.back().elementsDrawn, 11000u) << png;
   }
 }
 
