@@ -36,10 +36,11 @@ inline constexpr double kMaxArcRadiusMm = 1e8;
 // is refused.
 inline constexpr std::size_t kMaxBlockListBytes = std::size_t{256} << 20;
 
-// How far a drawing has come: the bytes of the file walked (of the element
-// list, read once whatever the picture's bands and references draw again),
-// of the file's size, and the elements drawn so far (through references
-// too).
+// How far a drawing has come: the bytes of the file walked, of the file's
+// size, and the elements drawn so far (through references too). The file
+// is walked once, whatever the references and a picture's bands draw
+// again, and a picture's bands never lag more than a few chunks behind
+// the walk (see cairo_preview.cpp), so the figure rises with the drawing.
 struct PreviewProgress {
   uint64_t bytesWalked = 0;
   uint64_t bytesTotal = 0;
