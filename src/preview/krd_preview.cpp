@@ -481,9 +481,16 @@ bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
     switch (record.kind) {
       case kKindEnd:
         return true;
-      case kKindElementHeader:
+      case kKindElementHeader: {
+        // Named when reading its records or drawing it fails.
+        const std::size_t at = record.offset + context.fileShift;  // in the file
+        const int16_t kind = record.I16(kElementKindOffset);
+        owner_ = ListOwner{ListOwner::kElement, kind, at};
+        canvas_.BeginElement(MakeElementTag(at, kind));
         if (!DrawElement(walker, record, context)) return false;
+        owner_.kind = ListOwner::kNone;
         break;
+      }
       case kKindGroupReference: {
         // The view does not outlive the next record: take what is needed.
         std::string name(FieldView(record, kReferenceBlockNameOffset, kBlockNameSize));
@@ -512,8 +519,6 @@ bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
 
 bool PreviewDrawer::DrawElement(KrdWalker& walker, const KrdRecordView& header, const DrawContext& context) {
   int16_t kind = header.I16(kElementKindOffset);
-  const std::size_t at = header.offset + context.fileShift;  // in the file
-  owner_ = ListOwner{ListOwner::kElement, kind, at};
   AttributeFields own = AttributesOf(header);
   bool inherits = context.throughReference;
   uint32_t colour = inherits && (own.attributeFlags & kOwnColourFlags) == 0 ? context.colour : own.colour1;
@@ -615,11 +620,9 @@ bool PreviewDrawer::DrawElement(KrdWalker& walker, const KrdRecordView& header, 
         break;
     }
   }
-  owner_.kind = ListOwner::kNone;
   if (bulgePending) path_.steps.push_back(StraightStep(PathStepKind::kLine, bulgeTo));
   if (!draw) return true;
   ++report_.elementsDrawn;
-  canvas_.BeginElement(MakeElementTag(at, kind));
 
   switch (kind) {
     case kElementCircle:
