@@ -447,7 +447,7 @@ cairo_surface_t* MakePageSurface(PreviewFormat format, cairo_write_func_t write,
 
 // Renders onto a cairo surface made at BeginPage; the surface's bytes go to
 // `out`.
-class CairoCanvas : public PreviewCanvas {
+class CairoCanvas final : public PreviewCanvas {
  public:
   CairoCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
   // A canvas that draws one band of a PNG picture into the band's pixels
@@ -465,6 +465,8 @@ class CairoCanvas : public PreviewCanvas {
   void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) override;
   bool EndPage() override;
   const std::string& error() const override { return error_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
   // Stroke and Fill of the steps of a path whose box on the page (BoxOf)
   // is known.
@@ -545,6 +547,16 @@ class CairoCanvas : public PreviewCanvas {
   // Shows a text whose font size and colour are set, through toSurface.
   void ShowText(const std::string& text, const cairo_matrix_t& toSurface);
   void Flush();
+  // Notes the element (and how many were drawn with it) when cairo's
+  // status, which stays once it is an error, has just become one.
+  void Check(ElementTag element, uint32_t drawnWith) {
+    if (fault_.element == kNoElement && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) fault_ = {element, drawnWith};
+  }
+  // A new path of strokes or dots is begun with the current element.
+  void BeginBatch() {
+    batchElement_ = element_;
+    batchElements_ = 0;
+  }
   bool Fail(const std::string& what) {
     error_ = what;
     return false;
@@ -572,6 +584,10 @@ class CairoCanvas : public PreviewCanvas {
   bool full_ = false;
   // The letters of each font the page has used (by byte value).
   std::unordered_map<FontKey, std::bitset<256>, FontKeyHash> fontLetters_;
+  ElementTag element_ = kNoElement;       // the element being drawn
+  ElementTag batchElement_ = kNoElement;  // the first element of the path being gathered
+  uint32_t batchElements_ = 0;            // how many more it holds
+  CanvasFault fault_;
 };
 
 bool CairoCanvas::Charge(double bytes) {
@@ -732,6 +748,7 @@ void CairoCanvas::Flush() {
     SetColour(cr_, pendingColour_);
     cairo_fill(cr_);
   }
+  Check(batchElement_, batchElements_);
   pending_ = Pending::kNone;
   pendingSteps_ = 0;
   pendingDashes_ = 0.0;
@@ -797,9 +814,13 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
     ClaimCells(box, widthOnly);
+    BeginBatch();
+  } else {
+    ++batchElements_;
   }
   pendingDashes_ += dashes;
   AppendSteps(placement, steps, style.dashCount == 0 ? margin : -1.0);
+  Check(element_, 0);
 }
 
 void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::span<const PathStep> steps,
@@ -905,6 +926,7 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
   }
   finish();
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
@@ -926,6 +948,7 @@ void CairoCanvas::FillSteps(const PlacementTransform& placement, std::span<const
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr_);
   pendingSteps_ = 0;
+  Check(element_, 0);
 }
 
 void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
@@ -941,12 +964,16 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
     pending_ = Pending::kDots;
     pendingColour_ = colour;
     ClaimCells(box, kPointDotDiameterMm / 2);
+    BeginBatch();
+  } else {
+    ++batchElements_;
   }
   if (!Charge(costs_.point * ArcPoints(kPointDotDiameterMm / 2 * std::fabs(page_.xx), 2 * std::numbers::pi))) return;
   cairo_set_matrix(cr_, &page_);
   cairo_new_sub_path(cr_);
   cairo_arc(cr_, onPage.x, onPage.y, kPointDotDiameterMm / 2, 0.0, 2 * std::numbers::pi);
   ++pendingSteps_;
+  Check(element_, 0);
 }
 
 bool CairoCanvas::TextMatrix(const PlacementTransform& placement, cairo_matrix_t& toSurface) const {
@@ -994,6 +1021,7 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   std::string text(utf8);
   if (traced) {
     FillTracedText(text, toSurface, textBox);
+    Check(element_, 0);
   } else {
     ShowText(text, toSurface);
   }
@@ -1013,6 +1041,7 @@ void CairoCanvas::ShowText(const std::string& text, const cairo_matrix_t& toSurf
     cairo_show_text(cr_, text.c_str());
   }
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const {
@@ -1123,6 +1152,8 @@ class BandedPngCanvas : public PreviewCanvas {
   bool EndPage() override;
   const std::string& error() const override { return error_; }
   uint64_t TextsLeftOut() const override { return textsLeftOut_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
  private:
   enum class Kind : uint8_t { kStroke, kFill, kDot, kText };
@@ -1132,6 +1163,7 @@ class BandedPngCanvas : public PreviewCanvas {
     PlacementTransform placement;
     PlanePoint at;  // a dot's centre
     PlaneBox box;   // a path's box on the page
+    ElementTag element = kNoElement;  // the element it comes from
     std::size_t begin = 0, size = 0;
     std::size_t style = 0;  // kStroke: index into Chunk::styles; else the colour
   };
@@ -1197,6 +1229,8 @@ class BandedPngCanvas : public PreviewCanvas {
   bool abandoned_ = false;  // the picture is not wanted
   std::vector<Band> bands_;
   uint64_t textsLeftOut_ = 0;
+  ElementTag element_ = kNoElement;  // the element being drawn
+  CanvasFault fault_;                // of the first band that failed
 };
 
 bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
@@ -1280,6 +1314,7 @@ void BandedPngCanvas::Record(Kind kind, const PlacementTransform& placement, std
   command.kind = kind;
   command.placement = placement;
   command.box = box;
+  command.element = element_;
   command.begin = chunk_->steps.size();
   command.size = steps.size();
   command.style = style;
@@ -1311,6 +1346,7 @@ void BandedPngCanvas::Dot(const PlacementTransform& placement, PlanePoint at, ui
   Command command;
   command.kind = Kind::kDot;
   command.placement = placement;
+  command.element = element_;
   command.at = at;
   command.style = colour;
   chunk_->commands.push_back(command);
@@ -1328,6 +1364,7 @@ void BandedPngCanvas::Text(std::string_view utf8, const PlacementTransform& plac
   Command command;
   command.kind = Kind::kText;
   command.placement = placement;
+  command.element = element_;
   command.begin = chunk_->texts.size();
   command.size = utf8.size();
   command.style = colour;
@@ -1380,6 +1417,7 @@ void BandedPngCanvas::DrawBand(Band& band) {
 void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
   std::span<const PathStep> steps(chunk.steps);
   for (const Command& command : chunk.commands) {
+    canvas.BeginElement(command.element);
     switch (command.kind) {
       case Kind::kStroke:
         canvas.StrokeSteps(command.placement, steps.subspan(command.begin, command.size), command.box,
@@ -1417,7 +1455,10 @@ bool BandedPngCanvas::EndPage() {
   StopBands(false);
   std::vector<const PngPiece*> pieces;
   for (const Band& band : bands_) {
-    if (!band.ok) return Fail(band.error);
+    if (!band.ok) {
+      fault_ = band.canvas->FailedAt();
+      return Fail(band.error);
+    }
     pieces.push_back(&band.piece);
   }
   if (pageFormat_ != PreviewFormat::kPng) return WritePagePicture();
