@@ -505,6 +505,9 @@ class CairoCanvas final : public PreviewCanvas {
   // and the page full from then on, when they would take it beyond its
   // budget. Always true on a band of a picture.
   bool Charge(double bytes);
+  // True when the canvas draws a PDF or SVG page, whose bytes are weighed;
+  // a band of a picture weighs nothing, so its costs are not worked out.
+  bool Weighed() const { return band_.data == nullptr; }
   // The bytes cairo keeps of the steps' points.
   double PathCost(const PlacementTransform& placement, std::span<const PathStep> steps) const;
   // The bytes cairo keeps of a text of utf8 drawn through toSurface (its
@@ -696,7 +699,7 @@ bool CairoCanvas::UsePlacement(const PlacementTransform& placement) {
 bool CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
                               double breakMargin) {
   if (!UsePlacement(placement)) return true;
-  if (!Charge(PathCost(placement, steps))) return false;
+  if (Weighed() && !Charge(PathCost(placement, steps))) return false;
   PlanePoint at;
   for (const PathStep& step : steps) {
     PlaneBox box;
@@ -903,9 +906,11 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
             finish();
             continue;
           }
-          const double points = 1.0 + ArcPoints(std::hypot(arc.u.x, arc.u.y, std::hypot(arc.v.x, arc.v.y)) *
-                                                    std::fabs(page_.xx), upTo - from);
-          if (!Charge((open ? 0.0 : costs_.command) + points * costs_.point)) break;
+          if (Weighed()) {
+            const double points = 1.0 + ArcPoints(std::hypot(arc.u.x, arc.u.y, std::hypot(arc.v.x, arc.v.y)) *
+                                                      std::fabs(page_.xx), upTo - from);
+            if (!Charge((open ? 0.0 : costs_.command) + points * costs_.point)) break;
+          }
           if (!open) begin(arc.At(from), along + arc.Length(step.startAngle, from));
           cairo_set_matrix(cr_, &local);
           if (step.counterClockwise) {
@@ -968,7 +973,10 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
   } else {
     ++batchElements_;
   }
-  if (!Charge(costs_.point * ArcPoints(kPointDotDiameterMm / 2 * std::fabs(page_.xx), 2 * std::numbers::pi))) return;
+  if (Weighed() &&
+      !Charge(costs_.point * ArcPoints(kPointDotDiameterMm / 2 * std::fabs(page_.xx), 2 * std::numbers::pi))) {
+    return;
+  }
   cairo_set_matrix(cr_, &page_);
   cairo_new_sub_path(cr_);
   cairo_arc(cr_, onPage.x, onPage.y, kPointDotDiameterMm / 2, 0.0, 2 * std::numbers::pi);
@@ -1009,7 +1017,8 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   cairo_matrix_t toSurface;
   if (!TextMatrix(placement, toSurface)) return;
   const bool traced = !(FontUnits(toSurface, capHeight_) <= kMaxFontUnits);
-  if (!Charge(traced ? costs_.command + costs_.point * kTracedPointsPerByte * static_cast<double>(utf8.size())
+  if (Weighed() &&
+      !Charge(traced ? costs_.command + costs_.point * kTracedPointsPerByte * static_cast<double>(utf8.size())
                      : TextCost(utf8, toSurface))) {
     return;
   }
