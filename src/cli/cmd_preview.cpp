@@ -1,5 +1,7 @@
 // `dxfkrd preview`: draws a KRD drawing as a PDF page, an SVG or a PNG picture.
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/cp1252.h"
@@ -11,6 +13,27 @@
 namespace dxfkrd::cli {
 
 namespace {
+
+// The terminal's progress line while a picture is drawn: the elements drawn
+// and how far through the file the drawing is, "12,345 elements, 37 %".
+std::string PreviewProgressLine(const PreviewProgress& progress) {
+  constexpr uint64_t kPercent = 100;
+  const auto elements = static_cast<int32_t>(std::min<uint64_t>(progress.elementsDrawn, INT32_MAX));
+  std::string text = elements > 0 ? ProgressCounterText(0, elements) : std::string("0");
+  text += elements == 1 ? " element" : " elements";
+  if (progress.bytesTotal > 0) {
+    text += ", " + std::to_string(std::min(progress.bytesWalked, progress.bytesTotal) * kPercent /
+                                  progress.bytesTotal) + " %";
+  }
+  return text;
+}
+
+// The preview's progress hook: redraws the progress line on a terminal, at
+// most as often as a conversion's.
+void ShowPreviewProgress(void* context, const PreviewProgress& progress) {
+  auto* terminal = static_cast<Terminal*>(context);
+  if (terminal->TakeProgressTick()) terminal->DrawProgress(PreviewProgressLine(progress));
+}
 
 // A whole decimal number of text, in any locale; false when it is none.
 template <typename Number>
@@ -38,7 +61,10 @@ int WritePreviewForCli(const std::string& krdPath, const std::string& outputPath
   StopPoint stopPoint;
   PreviewFileOptions stoppable = options;
   stoppable.draw.stop = &StopFlag();
+  stoppable.draw.progress = ShowPreviewProgress;
+  stoppable.draw.progressContext = &terminal;
   PreviewReport report = preview->writeFile(krdPath, outputPath, stoppable);
+  terminal.EraseProgress();
   if (StopFlag().load()) return kExitFailed;
   std::string prefix = std::string(kProgramName) + ": ";
   // Paths, block names and the texts of errors come from outside: no

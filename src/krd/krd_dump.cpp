@@ -264,6 +264,22 @@ std::string ElementKindName(int16_t elementKind) {
   }
 }
 
+std::string RecordKindName(uint16_t kind, uint16_t length) {
+  if (length == kPointRecordSize && !PointKindName(kind).empty()) return PointKindName(kind);
+  switch (kind) {
+    case kKindElementHeader: return "element header";
+    case kKindGroupHeader: return "group header";
+    case kKindGroupReference: return "group reference";
+    case kKindAttribute: return "attribute";
+    case kKindEnd: return "end";
+    case kKindArcSense: return "arc sense";
+    case kKindBulge: return "bulge";
+    case kKindText: return "text";
+    case kKindTextFormat: return "text format";
+    default: return PointKindName(kind);
+  }
+}
+
 KrdReadResult ListKrd(KrdByteSource& source, bool summary, const KrdTextSink& write) {
   if (!summary) {
     ListingWriter writer(write);

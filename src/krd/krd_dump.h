@@ -27,6 +27,11 @@ std::string SummariseKrd(const KrdFile& file);
 // Name of an element kind ("line", "circle", ...), or "kind N".
 std::string ElementKindName(int16_t elementKind);
 
+// Name of the kind of a record of the given length ("element header",
+// "text format", "centre point", ...: point records share their kinds with
+// other records and are told by their length); empty for a kind of none.
+std::string RecordKindName(uint16_t kind, uint16_t length);
+
 // A real in its shortest form that reads back to the same double.
 std::string FormatReal(double value);
 

@@ -103,11 +103,19 @@ bool KrdWalker::Fail(std::size_t at, const std::string& what) {
   result_.ok = false;
   result_.offset = at;
   result_.error = what;
+  result_.inRecord = false;
+  return false;
+}
+
+bool KrdWalker::FaultIn(const KrdRecordView& record) {
+  result_.inRecord = true;
+  result_.record = KrdRecordFrame{record.offset, record.length, record.kind};
   return false;
 }
 
 bool KrdWalker::ShortRecord(const KrdRecordView& record) {
-  return Fail(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+  Fail(record.offset, "record length " + std::to_string(record.length) + " is below 4");
+  return FaultIn(record);
 }
 
 bool KrdWalker::TooDeep() { return Fail(position_, "lists nested too deeply"); }
@@ -195,7 +203,10 @@ bool KrdWalker::ReadHeaderAndTables(KrdVisitor& visitor) {
 bool KrdWalker::CloseWalk(KrdRecordView& record) {
   if (frames_[0].list == KrdListKind::kBlocks) {
     if (!ReadFrame(record)) return false;
-    if (record.kind != kKindEnd) return Fail(record.offset, "the block list is not closed by two end records");
+    if (record.kind != kKindEnd) {
+      Fail(record.offset, "the block list is not closed by two end records");
+      return FaultIn(record);
+    }
     return Open(KrdListKind::kElements, 1);
   }
   // The element list's end record is the file's last bytes. Asked from the

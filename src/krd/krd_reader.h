@@ -81,10 +81,22 @@ struct KrdFile {
   std::vector<KrdNode> elements;  // elements, group references, attributes
 };
 
+// The frame of a record: where it begins, the length it claims and its kind.
+struct KrdRecordFrame {
+  std::size_t offset = 0;
+  uint16_t length = 0;
+  uint16_t kind = 0;
+};
+
 struct KrdReadResult {
   bool ok = false;
   std::string error;      // what is wrong, when !ok
   std::size_t offset = 0;  // where reading stopped
+  // The record the fault lies in, when its frame was read: a record cut
+  // short or too short for its frame, one that opens lists nested too
+  // deeply, one in place of the block list's second end record.
+  bool inRecord = false;
+  KrdRecordFrame record;
 };
 
 // Where a walk takes its bytes from: a file read block by block, or bytes
@@ -230,6 +242,9 @@ class KrdWalker {
   };
 
   bool Refill(std::size_t n, const char* what);
+  // Notes in the result that the fault just recorded lies in record;
+  // returns false.
+  bool FaultIn(const KrdRecordView& record);
   inline bool ReadFrame(KrdRecordView& record);
   bool ShortRecord(const KrdRecordView& record);
   bool TooDeep();
@@ -262,7 +277,7 @@ bool KrdWalker::ReadFrame(KrdRecordView& record) {
   record.length = GetU16(frame);
   record.kind = GetU16(frame + 2);
   if (record.length < kRecordFrameSize) return ShortRecord(record);
-  if (!Need(record.length, "record")) return false;
+  if (!Need(record.length, "record")) return FaultIn(record);
   record.data = Take(record.length);
   return true;
 }
@@ -279,15 +294,17 @@ bool KrdWalker::Next(KrdRecordView& record) {
   switch (top.list) {
     case KrdListKind::kBlocks:
       if (record.kind != kKindGroupHeader) return true;
-      return Open(KrdListKind::kGroupElements, top.depth) && Open(KrdListKind::kAttributeDefinitions, top.depth);
+      return (Open(KrdListKind::kGroupElements, top.depth) && Open(KrdListKind::kAttributeDefinitions, top.depth)) ||
+             FaultIn(record);
     case KrdListKind::kElements:
     case KrdListKind::kGroupElements:
       if (record.kind == kKindElementHeader || record.kind == kKindGroupReference) {
-        return Open(KrdListKind::kInner, top.depth);
+        return Open(KrdListKind::kInner, top.depth) || FaultIn(record);
       }
       if (record.kind != kKindGroupHeader) return true;
-      return Open(KrdListKind::kGroupElements, top.depth + 1u) &&
-             Open(KrdListKind::kAttributeDefinitions, top.depth + 1u);
+      return (Open(KrdListKind::kGroupElements, top.depth + 1u) &&
+              Open(KrdListKind::kAttributeDefinitions, top.depth + 1u)) ||
+             FaultIn(record);
     default:
       return true;
   }

@@ -1,6 +1,8 @@
 // The cairo canvas and the writing of preview files. PDF and SVG pages are
 // drawn on the calling thread; PNG pictures in bands of rows on a few
 // threads while the drawing is read, each band compressed on its thread.
+// A PDF or SVG page that would hold more than kMaxVectorPageBytes is drawn
+// a second time, as a picture (in bands, as a PNG is) placed on the page.
 #include "preview/cairo_preview.h"
 
 #include <cairo-pdf.h>
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <bitset>
 #include <deque>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -25,6 +29,7 @@
 #include <strings.h>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "base/file_layer.h"
 #include "base/file_problem.h"
@@ -80,6 +85,24 @@ constexpr double kMaxSurfaceReach = 4194304.0;
 constexpr double kCullMarginMm = 1.0;
 constexpr double kMiterReach = 5.0;  // a miter join reaches this many line widths out
 
+
+// What cairo keeps of a PDF or SVG page until the page is finished, in
+// bytes (measured with cairo 1.16, and rounded up): each stroke, fill or
+// text it is handed, each point of a path (arcs become Bezier curves of
+// three points each), each byte of a text, and, for each new size and
+// angle of the letters, a font of its own; the SVG keeps the outline of
+// each letter of each such font in its text.
+struct PageCosts {
+  double command, point, textByte, font, fontGlyph;
+};
+constexpr PageCosts kPdfCosts{1000.0, 12.0, 24.0, 1400.0, 16.0};
+constexpr PageCosts kSvgCosts{1200.0, 36.0, 150.0, 4000.0, 900.0};
+// A text whose letters are too large for cairo's fonts becomes a path of
+// their outlines, taken as at most this many points a byte.
+constexpr double kTracedPointsPerByte = 128.0;
+// cairo divides an arc into Bezier curves that leave it by at most this
+// many surface units (its default tolerance).
+constexpr double kArcTolerance = 0.1;
 
 // PNG pictures are compressed at this zlib level, with no row filter: for
 // line drawings they come out about as small as at the default level and
@@ -361,9 +384,70 @@ cairo_matrix_t MatrixOf(const PlacementTransform& t) {
   return m;
 }
 
+// How many points cairo makes of an arc of the radius (surface units) and
+// sweep (radians): its curves span at most the angle at which a curve
+// leaves the circle by kArcTolerance, and at most a quarter turn.
+double ArcPoints(double radius, double sweep) {
+  constexpr double kQuarterTurn = std::numbers::pi / 2;
+  // cairo draws at most this many whole turns of one arc.
+  constexpr double kMaxSweep = 2 * std::numbers::pi * 65536;
+  double span = kQuarterTurn;
+  if (radius > kArcTolerance) span = std::min(span, 4.0 * std::pow(13.5 * kArcTolerance / radius, 1.0 / 6.0));
+  const double curves = std::ceil(std::min(std::fabs(sweep), kMaxSweep) / span) + 1.0;
+  return std::isfinite(curves) ? 3.0 * curves + 1.0 : 3.0 * kMaxSweep / kArcTolerance;
+}
+
+// The size and angle of a text's letters on the surface: cairo makes a
+// font for each.
+struct FontKey {
+  double xx, yx, xy, yy;
+  bool operator==(const FontKey&) const = default;
+};
+struct FontKeyHash {
+  std::size_t operator()(const FontKey& key) const {
+    std::size_t hash = 0;
+    for (double value : {key.xx, key.yx, key.xy, key.yy}) {
+      hash = hash * 1000003u ^ std::hash<double>{}(value);
+    }
+    return hash;
+  }
+};
+
+// cairo 1.16 deadlocks when threads look up the letters of different
+// fonts at the same time (one, holding the letter cache, waits for the
+// font of a page of letters it drops, whose owner waits for the cache),
+// so letters are looked up, drawn and their fonts let go under this lock,
+// one text at a time, and the cairo state of a canvas holds no font
+// outside it.
+std::mutex& LetterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Makes the PDF or SVG surface of a page of widthMm x heightMm whose bytes
+// go to write(closure), and sets scale to its units per millimetre. The
+// caller checks the surface's status.
+cairo_surface_t* MakePageSurface(PreviewFormat format, cairo_write_func_t write, void* closure, double widthMm,
+                                 double heightMm, std::string_view title, double& scale) {
+  if (format == PreviewFormat::kSvg) {
+    // One surface unit is one millimetre: the picture says width="...mm"
+    // and its viewBox counts in millimetres.
+    scale = 1.0;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(write, closure, widthMm, heightMm);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_MM);
+    return surface;
+  }
+  scale = kPointsPerMm;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, closure, widthMm * kPointsPerMm,
+                                                                 heightMm * kPointsPerMm);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, std::string(title).c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "dxfkrd preview");
+  return surface;
+}
+
 // Renders onto a cairo surface made at BeginPage; the surface's bytes go to
 // `out`.
-class CairoCanvas : public PreviewCanvas {
+class CairoCanvas final : public PreviewCanvas {
  public:
   CairoCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
   // A canvas that draws one band of a PNG picture into the band's pixels
@@ -381,6 +465,8 @@ class CairoCanvas : public PreviewCanvas {
   void Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) override;
   bool EndPage() override;
   const std::string& error() const override { return error_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
   // Stroke and Fill of the steps of a path whose box on the page (BoxOf)
   // is known.
@@ -397,19 +483,36 @@ class CairoCanvas : public PreviewCanvas {
   // Measured against shown, what this canvas shows or (a band) the picture.
   bool TextTooLarge(std::size_t bytes, const PlacementTransform& placement, const PlaneBox& shown) const;
   uint64_t TextsLeftOut() const override { return textsLeftOut_; }
+  // True when the PDF or SVG page would hold more than options.vectorPageBytes:
+  // nothing was drawn from then on, EndPage dropped the page, and what was
+  // written of it is not to be used.
+  bool Full() const { return full_; }
 
  private:
   enum class Pending { kNone, kStroke, kDots };
 
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
     auto* canvas = static_cast<CairoCanvas*>(closure);
+    if (canvas->full_) return CAIRO_STATUS_SUCCESS;  // the page is dropped
     if (std::fwrite(data, 1, length, canvas->out_) != length) return CAIRO_STATUS_WRITE_ERROR;
     return CAIRO_STATUS_SUCCESS;
   }
 
   // True when the box, grown by margin, lies wholly beside the page (or
-  // the band), so there is nothing to draw.
-  bool MayShow(const PlaneBox& box) const override { return !OffPage(box, kCullMarginMm); }
+  // the band), so there is nothing to draw; a full page shows nothing more.
+  bool MayShow(const PlaneBox& box) const override { return !full_ && !OffPage(box, kCullMarginMm); }
+  // Weighs bytes that cairo is about to keep of a PDF or SVG page; false,
+  // and the page full from then on, when they would take it beyond its
+  // budget. Always true on a band of a picture.
+  bool Charge(double bytes);
+  // True when the canvas draws a PDF or SVG page, whose bytes are weighed;
+  // a band of a picture weighs nothing, so its costs are not worked out.
+  bool Weighed() const { return band_.data == nullptr; }
+  // The bytes cairo keeps of the steps' points.
+  double PathCost(const PlacementTransform& placement, std::span<const PathStep> steps) const;
+  // The bytes cairo keeps of a text of utf8 drawn through toSurface (its
+  // fonts and letters included); takes note of the font's letters.
+  double TextCost(std::string_view utf8, const cairo_matrix_t& toSurface);
   bool OffPage(const PlaneBox& box, double margin) const { return OffBox(box, shown_, margin); }
 
   // Sets the user space to the placement's coordinates; false when the
@@ -418,7 +521,8 @@ class CairoCanvas : public PreviewCanvas {
   // Adds the path to cairo's. With a breakMargin of 0 or more, a step that
   // lies that far beside the page becomes a move: the line is broken
   // where nobody sees it (for solid lines only; a break restarts dashes).
-  void AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
+  // False, with nothing added, when the page is full.
+  bool AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps, double breakMargin = -1.0);
   // Strokes a dashed path that reaches beyond the page (grown by margin)
   // as the pieces of it that lie inside, each begun at the place in the
   // dash pattern where the whole path would be there.
@@ -443,7 +547,19 @@ class CairoCanvas : public PreviewCanvas {
   // kMaxSurfaceReach (TextTooLarge); the font size and colour are set,
   // toSurface maps the text's user space onto the surface.
   void FillTracedText(const std::string& text, const cairo_matrix_t& toSurface, const PlaneBox& textBox);
+  // Shows a text whose font size and colour are set, through toSurface.
+  void ShowText(const std::string& text, const cairo_matrix_t& toSurface);
   void Flush();
+  // Notes the element (and how many were drawn with it) when cairo's
+  // status, which stays once it is an error, has just become one.
+  void Check(ElementTag element, uint32_t drawnWith) {
+    if (fault_.element == kNoElement && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) fault_ = {element, drawnWith};
+  }
+  // A new path of strokes or dots is begun with the current element.
+  void BeginBatch() {
+    batchElement_ = element_;
+    batchElements_ = 0;
+  }
   bool Fail(const std::string& what) {
     error_ = what;
     return false;
@@ -466,22 +582,66 @@ class CairoCanvas : public PreviewCanvas {
   std::array<uint64_t, kBatchGridCells> cells_{};  // one bit a cell, a row a word
   int batchMembers_ = 0;  // strokes or dots in the path being gathered (PNG only)
   uint64_t textsLeftOut_ = 0;
+  const PageCosts& costs_ = options_.format == PreviewFormat::kSvg ? kSvgCosts : kPdfCosts;
+  double pageBytes_ = 0.0;  // what cairo keeps of the page (PDF and SVG)
+  bool full_ = false;
+  // The letters of each font the page has used (by byte value).
+  std::unordered_map<FontKey, std::bitset<256>, FontKeyHash> fontLetters_;
+  ElementTag element_ = kNoElement;       // the element being drawn
+  ElementTag batchElement_ = kNoElement;  // the first element of the path being gathered
+  uint32_t batchElements_ = 0;            // how many more it holds
+  CanvasFault fault_;
 };
+
+bool CairoCanvas::Charge(double bytes) {
+  if (band_.data != nullptr) return true;
+  if (full_) return false;
+  if (!(pageBytes_ + bytes <= static_cast<double>(options_.vectorPageBytes))) {
+    full_ = true;
+    return false;
+  }
+  pageBytes_ += bytes;
+  return true;
+}
+
+double CairoCanvas::PathCost(const PlacementTransform& placement, std::span<const PathStep> steps) const {
+  double points = 0.0;
+  // How much the placement and the page enlarge a length at most.
+  const double scale = std::sqrt(placement.xx * placement.xx + placement.xy * placement.xy +
+                                 placement.yx * placement.yx + placement.yy * placement.yy) *
+                       std::fabs(page_.xx);
+  for (const PathStep& step : steps) {
+    if (step.kind != PathStepKind::kArc) {
+      points += 1.0;
+      continue;
+    }
+    // The sweep as cairo takes it: the end moved by whole turns until it
+    // lies beyond the start in the arc's sense.
+    double sweep = step.counterClockwise ? step.endAngle - step.startAngle : step.startAngle - step.endAngle;
+    if (sweep < 0.0) sweep = std::fmod(sweep, 2 * std::numbers::pi) + 2 * std::numbers::pi;
+    points += ArcPoints(std::fabs(step.radius) * scale, sweep);
+  }
+  return points * costs_.point;
+}
+
+double CairoCanvas::TextCost(std::string_view utf8, const cairo_matrix_t& toSurface) {
+  double cost = costs_.command + costs_.textByte * static_cast<double>(utf8.size());
+  auto [font, added] = fontLetters_.try_emplace(FontKey{toSurface.xx, toSurface.yx, toSurface.xy, toSurface.yy});
+  if (added) cost += costs_.font;
+  for (unsigned char byte : utf8) {
+    if (font->second.test(byte)) continue;
+    font->second.set(byte);
+    cost += costs_.fontGlyph;
+  }
+  return cost;
+}
 
 bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
   double scale = kPointsPerMm;  // surface units per millimetre
   switch (options_.format) {
     case PreviewFormat::kPdf:
-      surface_ = cairo_pdf_surface_create_for_stream(Write, this, widthMm * kPointsPerMm, heightMm * kPointsPerMm);
-      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, std::string(title).c_str());
-      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "dxfkrd preview");
-      break;
     case PreviewFormat::kSvg:
-      // One surface unit is one millimetre: the picture says width="...mm"
-      // and its viewBox counts in millimetres.
-      scale = 1.0;
-      surface_ = cairo_svg_surface_create_for_stream(Write, this, widthMm, heightMm);
-      cairo_svg_surface_set_document_unit(surface_, CAIRO_SVG_UNIT_MM);
+      surface_ = MakePageSurface(options_.format, Write, this, widthMm, heightMm, title, scale);
       break;
     case PreviewFormat::kPng: {
       int pixelsWide = 0, pixelsHigh = 0;
@@ -515,10 +675,15 @@ bool CairoCanvas::BeginPage(double widthMm, double heightMm, uint32_t background
   cairo_font_options_destroy(fontOptions);
   cairo_select_font_face(cr_, kStandInFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   constexpr double kMeasureSize = 100.0;
-  cairo_set_font_size(cr_, kMeasureSize);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr_, "H", &extents);
-  if (extents.y_bearing < 0.0) capHeight_ = -extents.y_bearing / kMeasureSize;
+  {
+    std::lock_guard lock(LetterMutex());
+    cairo_save(cr_);
+    cairo_set_font_size(cr_, kMeasureSize);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, "H", &extents);
+    if (extents.y_bearing < 0.0) capHeight_ = -extents.y_bearing / kMeasureSize;
+    cairo_restore(cr_);
+  }
   return cairo_status(cr_) == CAIRO_STATUS_SUCCESS || Fail(cairo_status_to_string(cairo_status(cr_)));
 }
 
@@ -531,9 +696,10 @@ bool CairoCanvas::UsePlacement(const PlacementTransform& placement) {
   return true;
 }
 
-void CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
+bool CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
                               double breakMargin) {
-  if (!UsePlacement(placement)) return;
+  if (!UsePlacement(placement)) return true;
+  if (Weighed() && !Charge(PathCost(placement, steps))) return false;
   PlanePoint at;
   for (const PathStep& step : steps) {
     PlaneBox box;
@@ -560,6 +726,7 @@ void CairoCanvas::AppendSteps(const PlacementTransform& placement, std::span<con
     }
   }
   pendingSteps_ += steps.size();
+  return true;
 }
 
 void CairoCanvas::UseStrokeStyle(const StrokeStyle& style, double dashOffset) {
@@ -575,13 +742,16 @@ void CairoCanvas::UseStrokeStyle(const StrokeStyle& style, double dashOffset) {
 void CairoCanvas::Flush() {
   if (pending_ == Pending::kNone) return;
   cairo_set_matrix(cr_, &page_);
-  if (pending_ == Pending::kStroke) {
+  if (full_) {
+    cairo_new_path(cr_);
+  } else if (pending_ == Pending::kStroke) {
     UseStrokeStyle(pendingStyle_, 0.0);
     cairo_stroke(cr_);
   } else {
     SetColour(cr_, pendingColour_);
     cairo_fill(cr_);
   }
+  Check(batchElement_, batchElements_);
   pending_ = Pending::kNone;
   pendingSteps_ = 0;
   pendingDashes_ = 0.0;
@@ -625,7 +795,7 @@ void CairoCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
 void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
                               const PlaneBox& box, const StrokeStyle& style) {
   double margin = StrokeMargin(style);
-  if (OffPage(box, margin)) return;
+  if (full_ || OffPage(box, margin)) return;
   double dashes = 0.0;
   if (style.dashCount != 0) {
     // Dashes beside the page would cost memory without end (a line of
@@ -643,12 +813,17 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
   if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps ||
       pendingDashes_ + dashes > kMaxPendingDashes || !ClaimCells(box, widthOnly)) {
     Flush();
+    if (!Charge(costs_.command)) return;
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
     ClaimCells(box, widthOnly);
+    BeginBatch();
+  } else {
+    ++batchElements_;
   }
   pendingDashes_ += dashes;
   AppendSteps(placement, steps, style.dashCount == 0 ? margin : -1.0);
+  Check(element_, 0);
 }
 
 void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::span<const PathStep> steps,
@@ -691,6 +866,8 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
         double t0 = 0.0, t1 = 0.0;
         if (ClipSegment(at, to, clip, t0, t1)) {
           auto point = [&](double t) { return PlanePoint{at.x + t * (to.x - at.x), at.y + t * (to.y - at.y)}; };
+          // Each piece is a stroke of its own.
+          if (!Charge((open ? 0.0 : costs_.command) + 2.0 * costs_.point)) break;
           if (!open) begin(point(t0), along + t0 * length);
           PlanePoint end = point(t1);
           cairo_set_matrix(cr_, &page_);
@@ -729,6 +906,11 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
             finish();
             continue;
           }
+          if (Weighed()) {
+            const double points = 1.0 + ArcPoints(std::hypot(arc.u.x, arc.u.y, std::hypot(arc.v.x, arc.v.y)) *
+                                                      std::fabs(page_.xx), upTo - from);
+            if (!Charge((open ? 0.0 : costs_.command) + points * costs_.point)) break;
+          }
           if (!open) begin(arc.At(from), along + arc.Length(step.startAngle, from));
           cairo_set_matrix(cr_, &local);
           if (step.counterClockwise) {
@@ -741,10 +923,15 @@ void CairoCanvas::StrokeDashedPieces(const PlacementTransform& placement, std::s
         break;
       }
     }
+    if (full_) {
+      cairo_new_path(cr_);
+      return;
+    }
     at = to;
   }
   finish();
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
@@ -753,16 +940,20 @@ void CairoCanvas::Fill(const PreviewPath& path, uint32_t colour) {
 
 void CairoCanvas::FillSteps(const PlacementTransform& placement, std::span<const PathStep> steps,
                             const PlaneBox& box, uint32_t colour) {
-  if (OffPage(box, kCullMarginMm)) return;
+  if (full_ || OffPage(box, kCullMarginMm)) return;
   // Each outline on its own: outlines of opposite turn would cancel out
   // where they overlap if they were filled as one path.
   Flush();
-  AppendSteps(placement, steps);
+  if (!Charge(costs_.command) || !AppendSteps(placement, steps)) {
+    cairo_new_path(cr_);
+    return;
+  }
   cairo_set_matrix(cr_, &page_);
   SetColour(cr_, colour);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr_);
   pendingSteps_ = 0;
+  Check(element_, 0);
 }
 
 void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
@@ -770,18 +961,27 @@ void CairoCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32
   transformPoint(onPage, at, placement);
   PlaneBox box;
   box.Add(onPage.x, onPage.y);
-  if (OffPage(box, kCullMarginMm + kPointDotDiameterMm)) return;
+  if (full_ || OffPage(box, kCullMarginMm + kPointDotDiameterMm)) return;
   if (pending_ != Pending::kDots || colour != pendingColour_ || pendingSteps_ > kMaxPendingSteps ||
       !ClaimCells(box, kPointDotDiameterMm / 2)) {
     Flush();
+    if (!Charge(costs_.command)) return;
     pending_ = Pending::kDots;
     pendingColour_ = colour;
     ClaimCells(box, kPointDotDiameterMm / 2);
+    BeginBatch();
+  } else {
+    ++batchElements_;
+  }
+  if (Weighed() &&
+      !Charge(costs_.point * ArcPoints(kPointDotDiameterMm / 2 * std::fabs(page_.xx), 2 * std::numbers::pi))) {
+    return;
   }
   cairo_set_matrix(cr_, &page_);
   cairo_new_sub_path(cr_);
   cairo_arc(cr_, onPage.x, onPage.y, kPointDotDiameterMm / 2, 0.0, 2 * std::numbers::pi);
   ++pendingSteps_;
+  Check(element_, 0);
 }
 
 bool CairoCanvas::TextMatrix(const PlacementTransform& placement, cairo_matrix_t& toSurface) const {
@@ -808,7 +1008,7 @@ bool CairoCanvas::TextTooLarge(std::size_t bytes, const PlacementTransform& plac
 
 void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placement, uint32_t colour) {
   const PlaneBox textBox = TextBox(utf8.size());
-  if (OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
+  if (full_ || OffPage(textBox.Mapped(placement), kCullMarginMm)) return;
   if (TextTooLarge(utf8.size(), placement, shown_)) {
     ++textsLeftOut_;
     return;
@@ -816,14 +1016,29 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
   Flush();
   cairo_matrix_t toSurface;
   if (!TextMatrix(placement, toSurface)) return;
+  const bool traced = !(FontUnits(toSurface, capHeight_) <= kMaxFontUnits);
+  if (Weighed() &&
+      !Charge(traced ? costs_.command + costs_.point * kTracedPointsPerByte * static_cast<double>(utf8.size())
+                     : TextCost(utf8, toSurface))) {
+    return;
+  }
+  std::lock_guard lock(LetterMutex());
+  cairo_save(cr_);
   cairo_set_matrix(cr_, &toSurface);
   SetColour(cr_, colour);
   cairo_set_font_size(cr_, 1.0 / capHeight_);
   std::string text(utf8);
-  if (!(FontUnits(toSurface, capHeight_) <= kMaxFontUnits)) {
+  if (traced) {
     FillTracedText(text, toSurface, textBox);
-    return;
+    Check(element_, 0);
+  } else {
+    ShowText(text, toSurface);
   }
+  // The font goes with the state saved for the text, here, under the lock.
+  cairo_restore(cr_);
+}
+
+void CairoCanvas::ShowText(const std::string& text, const cairo_matrix_t& toSurface) {
   cairo_move_to(cr_, 0.0, 0.0);
   // On a picture, large glyphs are filled as outlines: cairo would render
   // each into a bitmap of its size first.
@@ -835,6 +1050,7 @@ void CairoCanvas::Text(std::string_view utf8, const PlacementTransform& placemen
     cairo_show_text(cr_, text.c_str());
   }
   cairo_new_path(cr_);
+  Check(element_, 0);
 }
 
 double CairoCanvas::SurfaceReach(const cairo_matrix_t& toSurface, const PlaneBox& textBox) const {
@@ -876,6 +1092,18 @@ void CairoCanvas::FillTracedText(const std::string& text, const cairo_matrix_t& 
 }
 
 bool CairoCanvas::EndPage() {
+  if (full_) {
+    // cairo drops what it kept of the page when the whole page is cleared,
+    // so finishing it costs nothing; Write drops the bytes.
+    cairo_new_path(cr_);
+    cairo_reset_clip(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_finish(surface_);
+    return true;
+  }
   Flush();
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
     return Fail(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr_)));
@@ -892,18 +1120,37 @@ bool CairoCanvas::EndPage() {
   return true;
 }
 
+// The resolution (pixels per inch) of the picture of a PDF or SVG page of
+// widthMm x heightMm: kMaxPagePictureDpi, or less so that it has at most
+// `pixels` pixels and kMaxPngSide a side; whole dots per inch down to one.
+double PagePictureDpi(double widthMm, double heightMm, double pixels) {
+  const double widthInches = widthMm / kMmPerInch, heightInches = heightMm / kMmPerInch;
+  double dpi = std::min({kMaxPagePictureDpi, std::sqrt(pixels / (widthInches * heightInches)),
+                         kMaxPngSide / std::max(widthInches, heightInches)});
+  return dpi >= 1.0 ? std::floor(dpi) : dpi;
+}
+
 // Draws a PNG picture on several threads: the primitives the drawing hands
 // over are kept in chunks, and each band thread draws every chunk onto its
 // own CairoCanvas, which shows one band of rows of the one picture. The
 // bands share the picture's pixels but no row, and each leaves out what lies
 // beside its band. Chunks are freed once every band has drawn them.
+// Given the options of a PDF or SVG page, the canvas draws the picture of
+// the page at PagePictureDpi and places it on a page of that format.
 class BandedPngCanvas : public PreviewCanvas {
  public:
-  BandedPngCanvas(const PreviewFileOptions& options, std::FILE* out) : options_(options), out_(out) {}
+  BandedPngCanvas(const PreviewFileOptions& options, std::FILE* out)
+      : options_(options), pageFormat_(options.format), out_(out) {
+    options_.format = PreviewFormat::kPng;
+  }
   ~BandedPngCanvas() override {
     StopBands(true);
     if (picture_ != nullptr) cairo_surface_destroy(picture_);
   }
+  // The picture's resolution when it is placed on a PDF or SVG page, and
+  // how many strokes, fills, dots and texts it shows.
+  double PictureDpi() const { return options_.dpi; }
+  uint64_t ElementsOnPage() const { return elementsOnPage_; }
 
   bool BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) override;
   void Stroke(const PreviewPath& path, const StrokeStyle& style) override;
@@ -914,6 +1161,8 @@ class BandedPngCanvas : public PreviewCanvas {
   bool EndPage() override;
   const std::string& error() const override { return error_; }
   uint64_t TextsLeftOut() const override { return textsLeftOut_; }
+  void BeginElement(ElementTag element) override { element_ = element; }
+  CanvasFault FailedAt() const override { return fault_; }
 
  private:
   enum class Kind : uint8_t { kStroke, kFill, kDot, kText };
@@ -923,6 +1172,7 @@ class BandedPngCanvas : public PreviewCanvas {
     PlacementTransform placement;
     PlanePoint at;  // a dot's centre
     PlaneBox box;   // a path's box on the page
+    ElementTag element = kNoElement;  // the element it comes from
     std::size_t begin = 0, size = 0;
     std::size_t style = 0;  // kStroke: index into Chunk::styles; else the colour
   };
@@ -953,6 +1203,13 @@ class BandedPngCanvas : public PreviewCanvas {
               std::size_t style);
   // Hands the current chunk to the bands, waiting while they lag too far behind.
   void Publish();
+  // Places the drawn picture on a PDF or SVG page; false when it cannot be written.
+  bool WritePagePicture();
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* canvas = static_cast<BandedPngCanvas*>(closure);
+    if (std::fwrite(data, 1, length, canvas->out_) != length) return CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
+  }
   void DrawBand(Band& band);
   static void Replay(const Chunk& chunk, CairoCanvas& canvas);
   // Tells the bands that no more chunks come and waits for them; with
@@ -963,11 +1220,14 @@ class BandedPngCanvas : public PreviewCanvas {
     return false;
   }
 
-  const PreviewFileOptions& options_;
+  PreviewFileOptions options_;  // those of a PNG picture
+  PreviewFormat pageFormat_;    // the format written
   std::FILE* out_;
   std::string error_;
   cairo_surface_t* picture_ = nullptr;
   PlaneBox page_;
+  std::string title_;
+  uint64_t elementsOnPage_ = 0;
   std::unique_ptr<Chunk> chunk_ = std::make_unique<Chunk>();
 
   std::mutex mutex_;
@@ -978,12 +1238,19 @@ class BandedPngCanvas : public PreviewCanvas {
   bool abandoned_ = false;  // the picture is not wanted
   std::vector<Band> bands_;
   uint64_t textsLeftOut_ = 0;
+  ElementTag element_ = kNoElement;  // the element being drawn
+  CanvasFault fault_;                // of the first band that failed
 };
 
 bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) {
   double scale = 0.0;
   int width = 0, height = 0;
   std::string tooLarge;
+  if (pageFormat_ != PreviewFormat::kPng) {
+    options_.widthPixels = 0;
+    options_.dpi = PagePictureDpi(widthMm, heightMm, options_.pagePicturePixels);
+    title_ = title;
+  }
   if (!PngSize(options_, widthMm, heightMm, scale, width, height, tooLarge)) return Fail(tooLarge);
   picture_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(picture_) != CAIRO_STATUS_SUCCESS) {
@@ -1056,6 +1323,7 @@ void BandedPngCanvas::Record(Kind kind, const PlacementTransform& placement, std
   command.kind = kind;
   command.placement = placement;
   command.box = box;
+  command.element = element_;
   command.begin = chunk_->steps.size();
   command.size = steps.size();
   command.style = style;
@@ -1067,6 +1335,7 @@ void BandedPngCanvas::Record(Kind kind, const PlacementTransform& placement, std
 void BandedPngCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) {
   PlaneBox box = CairoCanvas::BoxOf(path.placement, path.steps);
   if (OffBox(box, page_, CairoCanvas::StrokeMargin(style))) return;
+  ++elementsOnPage_;
   std::vector<StrokeStyle>& styles = chunk_->styles;
   if (styles.empty() || !(styles.back() == style)) styles.push_back(style);
   Record(Kind::kStroke, path.placement, path.steps, box, styles.size() - 1);
@@ -1075,13 +1344,18 @@ void BandedPngCanvas::Stroke(const PreviewPath& path, const StrokeStyle& style) 
 void BandedPngCanvas::Fill(const PreviewPath& path, uint32_t colour) {
   PlaneBox box = CairoCanvas::BoxOf(path.placement, path.steps);
   if (OffBox(box, page_, kCullMarginMm)) return;
+  ++elementsOnPage_;
   Record(Kind::kFill, path.placement, path.steps, box, colour);
 }
 
 void BandedPngCanvas::Dot(const PlacementTransform& placement, PlanePoint at, uint32_t colour) {
+  PlaneBox box;
+  box.Add(placement, at);
+  if (!OffBox(box, page_, kCullMarginMm + kPointDotDiameterMm)) ++elementsOnPage_;
   Command command;
   command.kind = Kind::kDot;
   command.placement = placement;
+  command.element = element_;
   command.at = at;
   command.style = colour;
   chunk_->commands.push_back(command);
@@ -1095,9 +1369,11 @@ void BandedPngCanvas::Text(std::string_view utf8, const PlacementTransform& plac
     ++textsLeftOut_;
     return;
   }
+  if (!OffBox(TextBox(utf8.size()).Mapped(placement), page_, kCullMarginMm)) ++elementsOnPage_;
   Command command;
   command.kind = Kind::kText;
   command.placement = placement;
+  command.element = element_;
   command.begin = chunk_->texts.size();
   command.size = utf8.size();
   command.style = colour;
@@ -1139,6 +1415,8 @@ void BandedPngCanvas::DrawBand(Band& band) {
   }
   band.ok = band.canvas->EndPage();
   if (!band.ok) band.error = band.canvas->error();
+  // A PDF page takes the picture's pixels as they are.
+  if (pageFormat_ == PreviewFormat::kPdf) return;
   if (band.ok && !CompressRows(picture_, band.top, band.rows, band.last, band.piece)) {
     band.ok = false;
     band.error = "cannot compress the picture";
@@ -1148,6 +1426,7 @@ void BandedPngCanvas::DrawBand(Band& band) {
 void BandedPngCanvas::Replay(const Chunk& chunk, CairoCanvas& canvas) {
   std::span<const PathStep> steps(chunk.steps);
   for (const Command& command : chunk.commands) {
+    canvas.BeginElement(command.element);
     switch (command.kind) {
       case Kind::kStroke:
         canvas.StrokeSteps(command.placement, steps.subspan(command.begin, command.size), command.box,
@@ -1185,12 +1464,56 @@ bool BandedPngCanvas::EndPage() {
   StopBands(false);
   std::vector<const PngPiece*> pieces;
   for (const Band& band : bands_) {
-    if (!band.ok) return Fail(band.error);
+    if (!band.ok) {
+      fault_ = band.canvas->FailedAt();
+      return Fail(band.error);
+    }
     pieces.push_back(&band.piece);
   }
+  if (pageFormat_ != PreviewFormat::kPng) return WritePagePicture();
   if (!WritePng(out_, cairo_image_surface_get_width(picture_), cairo_image_surface_get_height(picture_), pieces)) {
     return Fail(std::string("cannot write the picture: ") + std::strerror(errno));
   }
+  return true;
+}
+
+bool BandedPngCanvas::WritePagePicture() {
+  const int width = cairo_image_surface_get_width(picture_), height = cairo_image_surface_get_height(picture_);
+  cairo_surface_mark_dirty(picture_);  // the bands drew into its pixels
+  if (pageFormat_ == PreviewFormat::kSvg) {
+    // The SVG takes the picture as the PNG file the bands compressed.
+    char* png = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&png, &size);
+    if (memory == nullptr) return Fail(std::string("cannot make the picture: ") + std::strerror(errno));
+    std::vector<const PngPiece*> pieces;
+    for (Band& band : bands_) pieces.push_back(&band.piece);
+    const bool made = WritePng(memory, width, height, pieces);
+    if (std::fclose(memory) != 0 || !made) {
+      std::free(png);
+      return Fail("cannot make the picture: out of memory");
+    }
+    for (Band& band : bands_) band.piece = PngPiece();
+    if (cairo_surface_set_mime_data(picture_, CAIRO_MIME_TYPE_PNG, reinterpret_cast<unsigned char*>(png), size,
+                                    std::free, png) != CAIRO_STATUS_SUCCESS) {
+      std::free(png);
+      return Fail("cannot make the picture: out of memory");
+    }
+  }
+  const double widthMm = page_.right - page_.left, heightMm = page_.top - page_.bottom;
+  double scale = 0.0;
+  cairo_surface_t* surface = MakePageSurface(pageFormat_, Write, this, widthMm, heightMm, title_, scale);
+  cairo_t* cr = cairo_create(surface);
+  // The picture covers the page exactly, whatever its rounding to pixels.
+  cairo_scale(cr, widthMm * scale / width, heightMm * scale / height);
+  cairo_set_source_surface(cr, picture_, 0.0, 0.0);
+  cairo_paint(cr);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) return Fail(std::string("cannot write the picture: ") + cairo_status_to_string(status));
   return true;
 }
 
@@ -1248,8 +1571,26 @@ PreviewReport WritePreviewFile(const std::string& krdPath, const std::string& ou
     BandedPngCanvas canvas(options, out);
     report = DrawKrdPreview(krdPath, canvas, options.draw);
   } else {
-    CairoCanvas canvas(options, out);
-    report = DrawKrdPreview(krdPath, canvas, options.draw);
+    bool full = false;
+    {
+      CairoCanvas canvas(options, out);
+      report = DrawKrdPreview(krdPath, canvas, options.draw);
+      full = report.ok && canvas.Full();
+    }
+    if (full) {
+      // The page is drawn again as a picture, with what cairo kept of the
+      // first one given back to the system, over the bytes written of it.
+      malloc_trim(0);
+      if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0 || std::fseek(out, 0, SEEK_SET) != 0) {
+        report.ok = false;
+        report.error = "cannot write " + outputPath + ": " + std::strerror(errno);
+      } else {
+        BandedPngCanvas canvas(options, out);
+        report = DrawKrdPreview(krdPath, canvas, options.draw);
+        report.pagePictureDpi = canvas.PictureDpi();
+        report.pagePictureElements = canvas.ElementsOnPage();
+      }
+    }
   }
   bool written = std::fclose(out) == 0;
   if (report.ok && !written) {

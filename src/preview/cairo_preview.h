@@ -4,6 +4,7 @@
 // serves all three; only the cairo surface differs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "preview/krd_preview.h"
@@ -21,6 +22,18 @@ inline constexpr double kMaxPreviewDpi = 2400.0;
 // A PNG picture is drawn by at most this many threads, each into its own
 // band of rows, while the drawing is read on the calling thread.
 inline constexpr int kMaxPngThreads = 3;
+// cairo keeps everything drawn on a PDF or SVG page until the page is
+// finished (the SVG also its text and the outlines of its letters). What a
+// page hands to cairo is weighed as it is drawn, by the bytes cairo keeps
+// for it; a page that would need more than this is drawn again as a
+// picture, placed on the page in its place.
+inline constexpr std::size_t kMaxVectorPageBytes = std::size_t{128} << 20;
+// Such a picture has at most this many pixels (drawn as a PNG picture is,
+// four bytes each, and three more while the PDF takes them) and at most
+// kMaxPagePictureDpi: enough to read the drawing, where more would make
+// every letter of a page of texts a large image for cairo to draw.
+inline constexpr double kMaxPagePicturePixels = 16.0 * 1024 * 1024;
+inline constexpr double kMaxPagePictureDpi = 150.0;
 
 // The format named by the extension of path (.pdf, .svg, .png, any case);
 // false when it names none of them.
@@ -30,7 +43,9 @@ struct PreviewFileOptions {
   PreviewFormat format = PreviewFormat::kPng;
   double dpi = kDefaultPreviewDpi;  // PNG only
   int widthPixels = 0;              // PNG only; when > 0 it sets the scale instead of dpi
-  int pngThreads = 0;               // PNG only; 0: one for each processor, up to kMaxPngThreads
+  int pngThreads = 0;               // PNG and pictures of pages; 0: one for each processor, up to kMaxPngThreads
+  std::size_t vectorPageBytes = kMaxVectorPageBytes;  // PDF and SVG only
+  double pagePicturePixels = kMaxPagePicturePixels;   // PDF and SVG only
   PreviewDrawOptions draw;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "base/cp1252.h"
 #include "base/file_layer.h"
 #include "base/file_problem.h"
+#include "krd/krd_dump.h"
 #include "krd/krd_reader.h"
 
 namespace dxfkrd {
@@ -65,10 +67,11 @@ struct StringHash {
 };
 
 // One group of the block list: where its element list, end records
-// included, begins in the kept block bytes.
+// included, begins in the kept block bytes, and in the file.
 struct BlockEntry {
   std::string name;
   std::size_t begin = 0;
+  std::size_t fileBegin = 0;
 };
 
 // The extent of a block's drawing in its own coordinates, found when a
@@ -85,6 +88,9 @@ struct BlockBounds {
 // when they do not carry it themselves.
 struct DrawContext {
   PlacementTransform placement;  // the list's coordinates onto the page
+  // Added to an offset in the list's bytes, gives the offset in the file
+  // (modulo 2^64: a block's bytes begin before its place in the file).
+  std::size_t fileShift = 0;
   bool throughReference = false;
   uint32_t colour = 0;
   int16_t lineType = 0;
@@ -129,8 +135,30 @@ class PreviewDrawer {
   PreviewReport& Run(const std::string& path);
 
  private:
+  // The record whose lists are being read, named when the walk fails in
+  // them.
+  struct ListOwner {
+    enum Kind : uint8_t { kNone, kElement, kReference, kGroup };
+    Kind kind = kNone;
+    int16_t elementKind = 0;
+    std::size_t offset = 0;
+  };
+
   bool ReadBlockList(KrdWalker& walker);
   bool FileFault(const KrdWalker& walker, const KrdFileSource& source);
+  // " (a text format record of the text element at byte 1234)": where in
+  // the file the walk failed, as far as it is known; empty when nothing is.
+  std::string FaultPlace(const KrdReadResult& fault) const;
+  // " (at the line element at byte 1234)" for a fault of the canvas.
+  std::string CanvasFaultPlace(const CanvasFault& fault) const;
+  // "the line element at byte 1234", and the block it lies in.
+  std::string ElementText(std::size_t offset, int16_t kind) const;
+  // Counts a record of a list; the progress hook is told at every
+  // kPreviewProgressRecords.
+  void CountRecord() {
+    if (options_.progress != nullptr && ++sinceProgress_ >= kPreviewProgressRecords) TellProgress(false);
+  }
+  void TellProgress(bool through);
 
   bool DrawList(KrdWalker& walker, const DrawContext& context);
   bool DrawElement(KrdWalker& walker, const KrdRecordView& header, const DrawContext& context);
@@ -165,6 +193,10 @@ class PreviewDrawer {
   std::vector<bool> blockReported_;
   std::vector<BlockBounds> blockBounds_;
   bool blockListRefused_ = false;
+  ListOwner owner_;
+  const KrdWalker* fileWalker_ = nullptr;  // the walk of the file, for the progress
+  uint64_t fileSize_ = 0;
+  uint32_t sinceProgress_ = 0;
   std::unordered_map<std::string, bool, StringHash, std::equal_to<>> missingSeen_;
   uint64_t referencedElements_ = 0;
   PreviewPath path_;  // reused for every element
@@ -174,14 +206,80 @@ class PreviewDrawer {
 // A fault of the walk of the file, in the report.
 bool PreviewDrawer::FileFault(const KrdWalker& walker, const KrdFileSource& source) {
   const KrdReadResult& fault = walker.result();
-  if (source.failed()) return failure_.Malformed(fault.offset, "the file cannot be read here");
-  return failure_.Malformed(fault.offset, fault.error);
+  const std::string what = source.failed() ? std::string("the file cannot be read here") : fault.error;
+  return failure_.Malformed(fault.offset, what + FaultPlace(fault));
+}
+
+std::string PreviewDrawer::FaultPlace(const KrdReadResult& fault) const {
+  std::string record;
+  if (fault.inRecord) {
+    const std::string name = RecordKindName(fault.record.kind, fault.record.length);
+    if (name.empty()) {
+      record = "a record of kind " + std::to_string(fault.record.kind);
+    } else {
+      record = (std::strchr("aeiou", name[0]) != nullptr ? "an " : "a ") + name + " record";
+    }
+    if (fault.record.offset != fault.offset) record += " at byte " + std::to_string(fault.record.offset);
+  }
+  std::string owner;
+  switch (owner_.kind) {
+    case ListOwner::kNone:
+      break;
+    case ListOwner::kElement:
+      owner = ElementText(owner_.offset, owner_.elementKind);
+      break;
+    case ListOwner::kReference:
+      owner = "the group reference at byte " + std::to_string(owner_.offset);
+      break;
+    case ListOwner::kGroup:
+      owner = "the group at byte " + std::to_string(owner_.offset);
+      break;
+  }
+  if (record.empty() && owner.empty()) return {};
+  if (owner.empty()) return " (" + record + ")";
+  if (record.empty()) return " (in " + owner + ")";
+  return " (" + record + " of " + owner + ")";
+}
+
+std::string PreviewDrawer::CanvasFaultPlace(const CanvasFault& fault) const {
+  if (fault.element == kNoElement) return {};
+  std::string text = " (at " + ElementText(ElementTagOffset(fault.element), ElementTagKind(fault.element));
+  if (fault.drawnWith > 0) {
+    text += " or one of the " + std::to_string(fault.drawnWith) + " drawn with it";
+  }
+  return text + ")";
+}
+
+std::string PreviewDrawer::ElementText(std::size_t offset, int16_t kind) const {
+  std::string text = IsKnownElementKind(kind) ? "the " + ElementKindName(kind) + " element"
+                                              : "the element of kind " + std::to_string(kind);
+  text += " at byte " + std::to_string(offset);
+  // The blocks' element lists lie in file order, each where its bytes
+  // begin in the file.
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), offset,
+                                [](std::size_t at, const BlockEntry& block) { return at < block.fileBegin; });
+  if (after == blocks_.begin()) return text;
+  const std::size_t index = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+  const std::size_t end = index + 1 < blocks_.size() ? blocks_[index + 1].begin : blockBytes_.size();
+  if (offset - blocks_[index].fileBegin >= end - blocks_[index].begin) return text;
+  return text + " of the block \"" + Cp1252ToUtf8(blocks_[index].name) + "\"";
+}
+
+void PreviewDrawer::TellProgress(bool through) {
+  sinceProgress_ = 0;
+  PreviewProgress progress;
+  const uint64_t walked = fileWalker_ != nullptr ? fileWalker_->position() : 0;
+  progress.bytesTotal = through ? walked : fileSize_;
+  progress.bytesWalked = std::min<uint64_t>(walked, progress.bytesTotal);
+  progress.elementsDrawn = report_.elementsDrawn;
+  options_.progress(options_.progressContext, progress);
 }
 
 // Keeps the element list of every group in memory, so that references can
 // draw it; attribute definitions are not drawn.
 bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
   for (;;) {
+    CountRecord();
     KrdRecordView record;
     if (!walker.Next(record)) return false;
     if (record.kind == kKindEnd) break;
@@ -191,8 +289,10 @@ bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
     }
     BlockEntry block;
     block.name = std::string(FieldView(record, kGroupNameOffset, kBlockNameSize));
+    owner_ = ListOwner{ListOwner::kGroup, 0, record.offset};
     if (!walker.SkipList()) return false;
     block.begin = blockBytes_.size();
+    block.fileBegin = walker.position();
     if (!walker.SkipList(&blockBytes_, options_.blockListBudget)) {
       if (walker.failed() || !walker.result().error.empty()) return false;
       report_.ok = false;
@@ -203,6 +303,7 @@ bool PreviewDrawer::ReadBlockList(KrdWalker& walker) {
       blockListRefused_ = true;
       return false;
     }
+    owner_.kind = ListOwner::kNone;
     blockIndex_.try_emplace(block.name, blocks_.size());
     blocks_.push_back(std::move(block));
   }
@@ -375,26 +476,38 @@ bool PreviewDrawer::DrawList(KrdWalker& walker, const DrawContext& context) {
       report_.error = kPreviewStopped;
       return false;
     }
+    CountRecord();
     KrdRecordView record;
     if (!walker.Next(record)) return false;
     switch (record.kind) {
       case kKindEnd:
         return true;
-      case kKindElementHeader:
+      case kKindElementHeader: {
+        // Named when reading its records or drawing it fails.
+        const std::size_t at = record.offset + context.fileShift;  // in the file
+        const int16_t kind = record.I16(kElementKindOffset);
+        owner_ = ListOwner{ListOwner::kElement, kind, at};
+        canvas_.BeginElement(MakeElementTag(at, kind));
         if (!DrawElement(walker, record, context)) return false;
+        owner_.kind = ListOwner::kNone;
         break;
+      }
       case kKindGroupReference: {
         // The view does not outlive the next record: take what is needed.
         std::string name(FieldView(record, kReferenceBlockNameOffset, kBlockNameSize));
         PlacementTransform placement = TransformAt(record, kReferencePlacementOffset);
         AttributeFields attributes = AttributesOf(record);
+        owner_ = ListOwner{ListOwner::kReference, 0, record.offset};
         if (!walker.SkipList()) return false;  // attribute values have no place to be drawn
+        owner_.kind = ListOwner::kNone;
         DrawReference(name, placement, attributes, context);
         break;
       }
       case kKindGroupHeader:  // a group definition outside the block list: its two lists
         ++report_.unknownRecords;
+        owner_ = ListOwner{ListOwner::kGroup, 0, record.offset};
         if (!walker.SkipList() || !walker.SkipList()) return false;
+        owner_.kind = ListOwner::kNone;
         break;
       case kKindAttribute:  // attribute definitions and values are not drawn
         break;
@@ -593,6 +706,7 @@ void PreviewDrawer::DrawReference(std::string_view name, const PlacementTransfor
   }
   DrawContext inner;
   inner.placement = ComposeTransforms(placement, context.placement);
+  inner.fileShift = blocks_[index].fileBegin - blocks_[index].begin;
   PlaneBox blockBox;
   if (BlockBox(index, 0, blockBox) && !canvas_.MayShow(blockBox.Mapped(inner.placement))) return;
   inner.throughReference = true;
@@ -629,6 +743,8 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
 
   KrdFileSource source(SystemFiles(), handle);
   KrdWalker walker(source);
+  fileWalker_ = &walker;
+  fileSize_ = static_cast<uint64_t>(st.st_size);
   if (!walker.ReadHeaderAndTables(tables_)) {
     if (source.failed()) failure_.Malformed(0, "the file cannot be read");
     else failure_.Malformed(walker.result().offset, walker.result().error);
@@ -661,9 +777,10 @@ PreviewReport& PreviewDrawer::Run(const std::string& path) {
     if (report_.error != kPreviewStopped) FileFault(walker, source);
     return report_;
   }
+  if (options_.progress != nullptr) TellProgress(true);
   report_.oversizedTexts = canvas_.TextsLeftOut();
   if (!canvas_.EndPage()) {
-    report_.error = canvas_.error();
+    report_.error = canvas_.error() + CanvasFaultPlace(canvas_.FailedAt());
     report_.canvasFailed = true;
     return report_;
   }
@@ -723,6 +840,12 @@ std::vector<std::string> PreviewWarnings(const PreviewReport& report) {
   if (report.oversizedTexts > 0) {
     lines.push_back(std::to_string(report.oversizedTexts) + (report.oversizedTexts == 1 ? " text" : " texts") +
                     " with letters too large to draw not drawn");
+  }
+  if (report.pagePictureDpi > 0.0) {
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%.0f", report.pagePictureDpi);
+    lines.push_back(std::to_string(report.pagePictureElements) + " elements on the page, more than a page of lines "
+                    "and texts can hold; it is drawn as a picture at " + dpi + " dpi");
   }
   if (report.depthLimitReached) {
     lines.push_back("references nested deeper than " + std::to_string(kMaxReferenceDepth) + " levels not drawn");

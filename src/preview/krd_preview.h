@@ -36,6 +36,23 @@ inline constexpr double kMaxArcRadiusMm = 1e8;
 // is refused.
 inline constexpr std::size_t kMaxBlockListBytes = std::size_t{256} << 20;
 
+// How far a drawing has come: the bytes of the file walked, of the file's
+// size, and the elements drawn so far (through references too). The file
+// is walked once, whatever the references and a picture's bands draw
+// again, and a picture's bands never lag more than a few chunks behind
+// the walk (see cairo_preview.cpp), so the figure rises with the drawing.
+struct PreviewProgress {
+  uint64_t bytesWalked = 0;
+  uint64_t bytesTotal = 0;
+  uint64_t elementsDrawn = 0;
+};
+// Told the progress on the drawing's thread; context is the options'
+// progressContext.
+using PreviewProgressHook = void (*)(void* context, const PreviewProgress& progress);
+// The hook is called once this many records have been read since its last
+// call (through references too), and once more when the walk is through.
+inline constexpr uint32_t kPreviewProgressRecords = 4096;
+
 struct PreviewDrawOptions {
   uint32_t background = 0xFFFFFF;    // the drawing area's colour
   double fontWidthFactor = 4.0 / 3.0;  // the width calibration the texts were converted with
@@ -44,6 +61,10 @@ struct PreviewDrawOptions {
   // Set from outside (a signal): the drawing stops at the next element and
   // fails with kPreviewStopped.
   const std::atomic<bool>* stop = nullptr;
+  // Told how far the drawing has come (see kPreviewProgressRecords); the
+  // figures only rise, and the last call has bytesWalked == bytesTotal.
+  PreviewProgressHook progress = nullptr;
+  void* progressContext = nullptr;
 };
 
 // The error of a drawing that was stopped from outside.
@@ -61,6 +82,11 @@ struct PreviewReport {
   uint64_t unknownElements = 0;  // elements of kinds this reader does not know, skipped
   uint64_t oversizedArcs = 0;    // circles and arcs beyond kMaxArcRadiusMm, not drawn
   uint64_t oversizedTexts = 0;   // texts of letters too large to draw, not drawn
+  // A PDF or SVG page too full to be kept as lines and texts is drawn as a
+  // picture of this resolution (0: it was not), showing this many strokes,
+  // fills, dots and texts.
+  double pagePictureDpi = 0.0;
+  uint64_t pagePictureElements = 0;
   std::vector<std::string> selfReferringBlocks;  // each named once (UTF-8)
   std::vector<std::string> missingBlocks;        // names not in the block list, each once
   uint64_t missingReferences = 0;

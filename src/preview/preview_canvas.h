@@ -84,6 +84,26 @@ inline PlaneBox TextBox(std::size_t bytes) {
   return PlaneBox{0.0, -kBelow, kWidthPerByte * static_cast<double>(bytes), kAbove};
 }
 
+// An element of the drawing as a canvas is told it (BeginElement): the
+// offset of its header in the file (below 2^48) and its kind, in one word
+// that a canvas can keep with every primitive at little cost.
+using ElementTag = uint64_t;
+inline constexpr ElementTag kNoElement = ~ElementTag{0};
+inline ElementTag MakeElementTag(std::size_t offset, int16_t kind) {
+  return (static_cast<uint64_t>(offset) << 16) | static_cast<uint16_t>(kind);
+}
+inline std::size_t ElementTagOffset(ElementTag tag) { return static_cast<std::size_t>(tag >> 16); }
+inline int16_t ElementTagKind(ElementTag tag) { return static_cast<int16_t>(tag & 0xFFFF); }
+
+// Where a canvas's drawing failed: the element whose primitives it was
+// drawing, and how many more elements were drawn together with it in one
+// go (0: it alone); no element when the failure came with none (the page
+// itself, its end).
+struct CanvasFault {
+  ElementTag element = kNoElement;
+  uint32_t drawnWith = 0;
+};
+
 struct PreviewPath {
   PlacementTransform placement;  // maps the steps onto the page
   std::vector<PathStep> steps;
@@ -97,6 +117,8 @@ class PreviewCanvas {
   // colour; the title (UTF-8) is the drawing's. False when the page cannot
   // be made (error() says why); nothing else is then called.
   virtual bool BeginPage(double widthMm, double heightMm, uint32_t background, std::string_view title) = 0;
+  // The element whose primitives follow, named when drawing them fails.
+  virtual void BeginElement(ElementTag) {}
   virtual void Stroke(const PreviewPath& path, const StrokeStyle& style) = 0;
   // Fills the area the path encloses (each subpath closed, non-zero rule).
   virtual void Fill(const PreviewPath& path, uint32_t colour) = 0;
@@ -111,9 +133,11 @@ class PreviewCanvas {
   // How many texts that would show were left out because their letters
   // are too large to draw.
   virtual uint64_t TextsLeftOut() const { return 0; }
-  // Completes the page. False when the output could not be written.
+  // Completes the page. False when the output could not be written, or
+  // the drawing failed on the way (error() says why, FailedAt() where).
   virtual bool EndPage() = 0;
   virtual const std::string& error() const = 0;
+  virtual CanvasFault FailedAt() const { return {}; }
 };
 
 }  // namespace dxfkrd

@@ -41,6 +41,32 @@ TEST(CliPreview, ConvertWithPreviewAndPreviewOfAKrdFile) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.dxf", "a.krd", "a.pdf", "a.png"}));
 }
 
+// On a terminal, a picture's progress shows on standard error as a
+// conversion's does, and is erased at the end; elsewhere nothing shows.
+TEST(CliPreview, ProgressOnlyOnATerminal) {
+  TempDir dir;
+  test::WriteFile(dir.File("two.dxf"), test::DrawingWithEntities({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"},
+                                                                  {11, "30"}, {21, "40"}, {0, "LINE"}, {8, "0"},
+                                                                  {10, "5"}, {20, "2"}, {11, "3"}, {21, "4"}}));
+  const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + dir.path()};
+  test::CliStreams onTerminal;
+  onTerminal.errorIsTerminal = true;
+  auto converted = RunCli({"convert", dir.File("two.dxf"), "--preview", dir.File("two.png")}, "", environment,
+                          onTerminal);
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  // The one call at the end of so small a drawing draws the line, and the
+  // end of the picture erases it.
+  const std::string shown = "\r2 elements, 100 %\033[K\r\033[K";
+  ASSERT_GE(converted.err.size(), shown.size()) << converted.err;
+  EXPECT_EQ(converted.err.substr(converted.err.size() - shown.size()), shown);
+  auto previewed = RunCli({"preview", dir.File("two.krd"), "-o", dir.File("two.svg")}, "", environment, onTerminal);
+  EXPECT_EQ(previewed.exitCode, 0);
+  EXPECT_EQ(previewed.err, shown);
+  auto piped = RunCli({"preview", dir.File("two.krd"), "-o", dir.File("two.pdf")}, "", environment);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
 TEST(CliPreview, NothingIsDrawnForAFailedConversion) {
   TempDir dir;
   test::WriteFile(dir.File("bad.dxf"), test::DrawingWithEntities({{0, "LINE"}, {8, "0"}}));

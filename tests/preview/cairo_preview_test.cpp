@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -20,6 +22,9 @@ namespace dxfkrd {
 namespace {
 
 using test::Group;
+
+constexpr char kBase64Digits[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // A 100 x 50 mm page with a red 10 mm square in its upper left corner and a
 // green one in its lower right corner (the DXF origin is the page's lower left
@@ -427,6 +432,102 @@ TEST(CairoPreview, FuzzFindings) {
         OptionsFor(format));
     EXPECT_TRUE(vector.ok) << vector.error;
     EXPECT_EQ(vector.oversizedTexts, 1u);
+  }
+}
+
+// The RGB bytes, row after row, of a PNG picture in memory (cairo reads it).
+std::string PngPixels(const std::string& png, int& width, int& height) {
+  struct Reader {
+    const std::string& bytes;
+    std::size_t at = 0;
+  } reader{png};
+  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->bytes.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes.data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  std::string rgb;
+  width = height = 0;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    width = cairo_image_surface_get_width(image);
+    height = cairo_image_surface_get_height(image);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                          y * cairo_image_surface_get_stride(image));
+      for (int x = 0; x < width; ++x) rgb += {char(row[x] >> 16), char(row[x] >> 8), char(row[x])};
+    }
+  }
+  cairo_surface_destroy(image);
+  return rgb;
+}
+
+// A page beyond what a PDF or SVG page may hold (here a budget of a few
+// bytes) is the PNG picture of the page, at the resolution the report and
+// its warning give, placed over the whole page; the page keeps its size.
+TEST(CairoPreview, AFullPageIsPlacedAsAPicture) {
+  test::TempDir dir;
+  std::string krd = SmallPageKrd(dir);
+  PreviewFileOptions png = OptionsFor(PreviewFormat::kPng);
+  png.dpi = kMaxPagePictureDpi;  // 100 x 50 mm: 591 x 295 pixels
+  ASSERT_TRUE(WritePreviewFile(krd, dir.File("p.png"), png).ok);
+  int width = 0, height = 0;
+  const std::string expected = PngPixels(test::ReadFile(dir.File("p.png")), width, height);
+  ASSERT_EQ(width, 591);
+  ASSERT_EQ(height, 295);
+
+  for (PreviewFormat format : {PreviewFormat::kPdf, PreviewFormat::kSvg}) {
+    const bool pdf = format == PreviewFormat::kPdf;
+    SCOPED_TRACE(pdf ? "PDF" : "SVG");
+    const std::string name = dir.File(pdf ? "p.pdf" : "p.svg");
+    PreviewFileOptions options = OptionsFor(format);
+    options.vectorPageBytes = 2000;  // the page's first stroke and no more
+    PreviewReport report = WritePreviewFile(krd, name, options);
+    ASSERT_TRUE(report.ok) << report.error;
+    EXPECT_EQ(report.pagePictureDpi, kMaxPagePictureDpi);
+    EXPECT_EQ(report.pagePictureElements, 5u);  // the line, the circle, the two squares, the band
+    std::vector<std::string> warnings = PreviewWarnings(report);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "5 elements on the page, more than a page of lines and texts can hold; it is drawn as a "
+                           "picture at 150 dpi");
+    const std::string text = test::ReadFile(name);
+    std::string pixels;
+    if (pdf) {
+      EXPECT_NE(text.find("/MediaBox [ 0 0 283.464567 141.732283 ]"), std::string::npos);
+      EXPECT_EQ(text.find("%PDF-", 1), std::string::npos) << "one document, nothing of the first page left";
+      const std::size_t image = text.find("/Subtype /Image");
+      ASSERT_NE(image, std::string::npos);
+      EXPECT_NE(text.find("/Width 591\n   /Height 295\n", image), std::string::npos);
+      const std::size_t begin = text.find("stream\n", image) + 7, end = text.find("endstream", begin);
+      pixels.resize(expected.size());
+      uLongf size = pixels.size();
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(pixels.data()), &size,
+                           reinterpret_cast<const Bytef*>(text.data() + begin), end - begin),
+                Z_OK);
+      EXPECT_EQ(size, expected.size());
+    } else {
+      EXPECT_NE(text.find("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 100 50\""), std::string::npos);
+      const std::string data = "data:image/png;base64,";
+      const std::size_t begin = text.find(data) + data.size(), end = text.find('"', begin);
+      ASSERT_NE(begin, std::string::npos + data.size());
+      std::string png;
+      unsigned bits = 0, count = 0;
+      for (char c : std::string_view(text).substr(begin, end - begin)) {
+        const char* digit = std::strchr(kBase64Digits, c);
+        if (c == '=' || digit == nullptr) break;
+        bits = bits << 6 | static_cast<unsigned>(digit - kBase64Digits);
+        if ((count += 6) >= 8) png += static_cast<char>(bits >> (count -= 8));
+      }
+      int w = 0, h = 0;
+      pixels = PngPixels(png, w, h);
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+    }
+    EXPECT_TRUE(pixels == expected) << "the picture is the PNG preview's";
   }
 }
 

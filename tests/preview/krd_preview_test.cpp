@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/cairo_preview.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -572,27 +574,61 @@ TEST(KrdPreview, ListsNestAsTheKrdReaderReadsThem) {
     EXPECT_EQ(drawn->report.ok, c.taken) << c.what << ": " << drawn->report.error;
     if (!c.taken) {
       EXPECT_EQ(read.error, "lists nested too deeply") << c.what;
-      EXPECT_EQ(drawn->report.error, read.error) << c.what;
+      EXPECT_EQ(drawn->report.error.rfind(read.error + " (in the group at byte ", 0), 0u)
+          << c.what << ": " << drawn->report.error;
       EXPECT_EQ(drawn->report.offset, read.offset) << c.what;
     }
   }
 }
 
+// A malformed file's error gives where reading stopped, and names the
+// record that is faulty and the element (or group, or reference) whose
+// records were being read, as far as they are known.
 TEST(KrdPreview, MalformedFilesGiveTheByteOffset) {
   std::vector<uint8_t> good = LineDrawingBytes();
   const std::size_t lineAt = good.size() - 4 - 4 - 20 - 20 - 32;  // the line's element header
+  const std::string line = " of the line element at byte " + std::to_string(lineAt) + ")";
+  // A block with one line, and a reference to it with no attributes.
+  test::ConversionOutcome withBlock = test::ConvertDxf(
+      test::DrawingWithEntities({{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}},
+                                BlocksSection(Block("B", Line("0", 0, 0, 1, 0)))),
+      CentredSettings());
+  KrdFile parsed;
+  ASSERT_TRUE(ParseKrd(withBlock.bytes, parsed).ok);
+  const std::size_t groupAt = parsed.blocks.at(0).record.offset;
+  const std::size_t blockLineAt = parsed.blocks[0].lists.at(1).at(0).record.offset;
+  const std::size_t referenceAt = parsed.elements.at(0).record.offset;
+  auto cut = [](const std::vector<uint8_t>& bytes, std::size_t size) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size));
+  };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     std::size_t offset;
-    const char* error;
+    std::string error;
   };
   std::vector<Case> cases;
-  cases.push_back({"cut inside the line", std::vector<uint8_t>(good.begin(), good.begin() + lineAt + 40), lineAt + 32,
-                   "truncated record: 20 bytes needed, 8 left"});
+  cases.push_back({"cut inside the line", cut(good, lineAt + 40), lineAt + 32,
+                   "truncated record: 20 bytes needed, 8 left (a first point record" + line});
+  cases.push_back({"cut inside a frame of the line", cut(good, lineAt + 34), lineAt + 32,
+                   "truncated record frame: 4 bytes needed, 2 left (in the line element at byte " +
+                       std::to_string(lineAt) + ")"});
+  cases.push_back({"cut inside the line's header", cut(good, lineAt + 10), lineAt,
+                   "truncated record: 32 bytes needed, 10 left (an element header record)"});
   std::vector<uint8_t> shortRecord = good;
   PutU16(shortRecord.data() + lineAt + 32, 2);
-  cases.push_back({"record length 2", shortRecord, lineAt + 32, "record length 2 is below 4"});
+  cases.push_back({"record length 2", shortRecord, lineAt + 32, "record length 2 is below 4 (a first point record" + line});
+  std::vector<uint8_t> unknownKind = cut(good, lineAt + 40);
+  PutU16(unknownKind.data() + lineAt + 34, 77);
+  cases.push_back({"a record of no known kind cut short", unknownKind, lineAt + 32,
+                   "truncated record: 20 bytes needed, 8 left (a record of kind 77" + line});
+  cases.push_back({"cut inside the block list", cut(withBlock.bytes, blockLineAt + 40), blockLineAt + 32,
+                   "truncated record: 20 bytes needed, 8 left (a first point record of the group at byte " +
+                       std::to_string(groupAt) + ")"});
+  cases.push_back({"cut inside a reference's attributes", cut(withBlock.bytes, referenceAt + kGroupReferenceSize + 2),
+                   referenceAt + kGroupReferenceSize,
+                   "truncated record frame: 4 bytes needed, 2 left (in the group reference at byte " +
+                       std::to_string(referenceAt) + ")"});
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
   cases.push_back({"a byte after the end", trailing, good.size(), "1 bytes after the end record of the element list"});
@@ -604,7 +640,7 @@ TEST(KrdPreview, MalformedFilesGiveTheByteOffset) {
     EXPECT_FALSE(drawn->report.ok) << c.what;
     EXPECT_TRUE(drawn->report.malformed) << c.what;
     EXPECT_EQ(drawn->report.offset, c.offset) << c.what;
-    if (*c.error != '\0') {
+    if (!c.error.empty()) {
       EXPECT_EQ(drawn->report.error, c.error) << c.what;
     }
     EXPECT_FALSE(drawn->canvas.ended) << c.what;
@@ -614,6 +650,118 @@ TEST(KrdPreview, MalformedFilesGiveTheByteOffset) {
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.malformed);
   EXPECT_EQ(missing.error, "cannot open /nonexistent/d.krd: No such file or directory");
+}
+
+// A canvas that fails at its end, at the element it was told of as the
+// index'th (none when index is negative).
+class FailingCanvas : public RecordingCanvas {
+ public:
+  explicit FailingCanvas(int index, uint32_t drawnWith) : index_(index), drawnWith_(drawnWith) {}
+  void BeginElement(ElementTag element) override { elements.push_back(element); }
+  bool EndPage() override { return false; }
+  const std::string& error() const override { return error_; }
+  CanvasFault FailedAt() const override {
+    if (index_ < 0) return {};
+    return {elements.at(static_cast<std::size_t>(index_)), drawnWith_};
+  }
+  std::vector<ElementTag> elements;
+
+ private:
+  int index_;
+  uint32_t drawnWith_;
+  std::string error_ = "cannot draw the picture: out of memory";
+};
+
+// A failure of the canvas names the element it failed at, by its kind and
+// its offset in the file, also for an element of a block drawn through a
+// reference.
+TEST(KrdPreview, ACanvasFailureNamesTheElement) {
+  test::ConversionOutcome outcome = test::ConvertDxf(
+      test::DrawingWithEntities(
+          Join({Line("0", 0, 0, 1, 0),
+                {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, "Hi"}},
+                {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}}}),
+          BlocksSection(Block("B", Line("0", 0, 0, 1, 0)))),
+      CentredSettings());
+  KrdFile parsed;
+  ASSERT_TRUE(ParseKrd(outcome.bytes, parsed).ok);
+  const std::string lineAt = std::to_string(parsed.elements.at(0).record.offset);
+  const std::string textAt = std::to_string(parsed.elements.at(1).record.offset);
+  const std::string blockLineAt = std::to_string(parsed.blocks.at(0).lists.at(1).at(0).record.offset);
+  test::TempDir dir;
+  test::WriteFile(dir.File("d.krd"), std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  struct Case {
+    int index;
+    uint32_t drawnWith;
+    std::string place;
+  };
+  const Case cases[] = {
+      {0, 0, " (at the line element at byte " + lineAt + ")"},
+      {1, 2, " (at the text element at byte " + textAt + " or one of the 2 drawn with it)"},
+      {2, 0, " (at the line element at byte " + blockLineAt + " of the block \"B\")"},
+      {-1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    FailingCanvas canvas(c.index, c.drawnWith);
+    PreviewReport report = DrawKrdPreview(dir.File("d.krd"), canvas, PreviewDrawOptions{});
+    EXPECT_EQ(canvas.elements.size(), 3u);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.canvasFailed);
+    EXPECT_EQ(report.error, "cannot draw the picture: out of memory" + c.place);
+  }
+}
+
+// The progress hook is told, every kPreviewProgressRecords records of the
+// lists and once at the end, figures that only rise and end with the whole
+// file; also while a picture is drawn in bands on other threads.
+TEST(KrdPreview, ProgressRisesToTheEnd) {
+  std::vector<Group> entities;
+  for (int i = 0; i < 5000; ++i) {
+    std::vector<Group> line = Line("0", 0, i % 100, 1, i % 100);
+    entities.insert(entities.end(), line.begin(), line.end());
+  }
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<Group> insert = {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, std::to_string(i % 100)}};
+    entities.insert(entities.end(), insert.begin(), insert.end());
+  }
+  test::ConversionOutcome outcome = test::ConvertDxf(
+      test::DrawingWithEntities(entities, BlocksSection(Block("B", Join({Line("0", 0, 0, 1, 0), Line("0", 0, 1, 1, 1)})))),
+      CentredSettings());
+  test::TempDir dir;
+  test::WriteFile(dir.File("d.krd"), std::string(outcome.bytes.begin(), outcome.bytes.end()));
+  std::vector<PreviewProgress> told;
+  PreviewDrawOptions options;
+  options.progress = [](void* context, const PreviewProgress& progress) {
+    static_cast<std::vector<PreviewProgress>*>(context)->push_back(progress);
+  };
+  options.progressContext = &told;
+  for (bool png : {false, true}) {
+    told.clear();
+    PreviewReport report;
+    if (png) {
+      PreviewFileOptions file;
+      file.format = PreviewFormat::kPng;
+      file.pngThreads = kMaxPngThreads;
+      file.draw = options;
+      report = WritePreviewFile(dir.File("d.krd"), dir.File("d.png"), file);
+    } else {
+      RecordingCanvas canvas;
+      report = DrawKrdPreview(dir.File("d.krd"), canvas, options);
+    }
+    ASSERT_TRUE(report.ok) << report.error;
+    // Records read, end records included: the block list's group and its
+    // end, 8,001 of the element list, and 3 of the block for each of the
+    // 3,000 references. A call at every 4,096 of them and one at the end.
+    ASSERT_EQ(told.size(), (2u + 8001u + 3u * 3000u) / kPreviewProgressRecords + 1) << png;
+    for (std::size_t i = 1; i < told.size(); ++i) {
+      EXPECT_GE(told[i].bytesWalked, told[i - 1].bytesWalked) << png << i;
+      EXPECT_GE(told[i].elementsDrawn, told[i - 1].elementsDrawn) << png << i;
+      EXPECT_LT(told[i - 1].bytesWalked, told[i - 1].bytesTotal) << png << i;
+    }
+    EXPECT_EQ(told.back().bytesWalked, outcome.bytes.size()) << png;
+    EXPECT_EQ(told.back().bytesTotal, outcome.bytes.size()) << png;
+    EXPECT_EQ(told.back().elementsDrawn, 11000u) << png;
+  }
 }
 
 }  // namespace

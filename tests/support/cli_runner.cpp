@@ -65,7 +65,18 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     int truncate = outputPath.empty() ? O_TRUNC : 0;
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | truncate, 0600);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int errorTerminal = -1;
+  if (streams.errorIsTerminal) {
+    errorTerminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (errorTerminal < 0 || ::grantpt(errorTerminal) != 0 || ::unlockpt(errorTerminal) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      if (terminal >= 0) ::close(terminal);
+      return {};
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(errorTerminal), O_WRONLY | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   pid_t pid = 0;
   CliResult result;
@@ -77,7 +88,16 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
   posix_spawn_file_actions_destroy(&actions);
   if (terminal >= 0) ::close(terminal);
   if (outputPath.empty()) result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  if (errorTerminal >= 0) {
+    ::fcntl(errorTerminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errorTerminal, buffer, sizeof buffer)) > 0;) {
+      result.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errorTerminal);
+  } else {
+    result.err = ReadFile(errPath);
+  }
   return result;
 }
 

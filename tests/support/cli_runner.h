@@ -13,12 +13,15 @@ struct CliResult {
   std::string err;
 };
 
-// Where the program's standard input comes from (empty: /dev/null), and
+// Where the program's standard input comes from (empty: /dev/null),
 // whether its standard output is a terminal (a pseudo-terminal whose
-// output is dropped) instead of the captured file.
+// output is dropped) instead of the captured file, and whether its
+// standard error is one (`err` is then what that terminal received, at
+// most what a pseudo-terminal holds unread).
 struct CliStreams {
   std::string inputPath;
   bool outputIsTerminal = false;
+  bool errorIsTerminal = false;
 };
 
 // Runs build/bin/dxfkrd with args (no shell involved), in directory
