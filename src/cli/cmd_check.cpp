@@ -259,9 +259,18 @@ int RunCheck(const std::vector<std::string>& args) {
     auto add = [&](const CheckProblem& problem, bool first) {
       std::string message = ProblemMessage(problem, path, start, maxOutput, first, true);
       if (first && !openProblem.empty()) message += ": " + openProblem;
-      text += shownPath + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " +
-              (problem.severity == CheckSeverity::kError ? "error " + std::to_string(problem.status) : "warning") +
-              ": " + message + "\n";
+      // Appended piece by piece: GCC 12 warns, wrongly, of an overlap in
+      // "literal" + a temporary string when optimising.
+      text += shownPath;
+      if (problem.line > 0) text += ':' + std::to_string(problem.line);
+      text += ": ";
+      if (problem.severity == CheckSeverity::kError) {
+        text += "error ";
+        text += std::to_string(problem.status);
+      } else {
+        text += "warning";
+      }
+      text += ": " + message + "\n";
       std::string jsonMessage = ProblemMessage(problem, path, start, maxOutput, first, false);
       if (first && !openProblem.empty()) jsonMessage += ": " + openProblem;
       problems += std::string(problems.empty() ? "" : ",") + "\n      " + JsonProblem(problem, jsonMessage);
