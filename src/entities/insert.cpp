@@ -62,7 +62,7 @@ void ReadAttrib(ConversionState& cs) {
   }
   const char* value = groups.Text(kAttribValue);
   if (cs.rules.attributeText != nullptr) value = cs.rules.attributeText(cs, value);
-  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttribTag), value);
+  FillAttributeRecord(cs.attributeRecord, NameOf(cs, groups.Text(kAttribTag)), value);
 }
 
 // Reads the ATTRIBs that follow an insert and keeps the first ones that fit

@@ -118,7 +118,7 @@ void ConvertAttdef(ConversionState& cs) {
   const char* text = groups.Text(kAttdefPrompt);
   if (text[0] == '\0') text = groups.Text(kAttdefDefault);
   if (cs.rules.attributeText != nullptr) text = cs.rules.attributeText(cs, text);
-  FillAttributeRecord(cs.attributeRecord, groups.Text(kAttdefTag), text);
+  FillAttributeRecord(cs.attributeRecord, NameOf(cs, groups.Text(kAttdefTag)), text);
   WriteKrdRecord(cs, cs.attributeRecord, cs.targetFile);
 }
 

@@ -439,6 +439,33 @@ TEST(LaterReleaseContent, NamesInTheCharacterSetTheHeaderNames) {
   }
 }
 
+TEST(LaterReleaseContent, AttributeTagsAreReencodedAsNames) {
+  // "TÜR" in UTF-8 as the tag of an ATTRIB and of a model-space ATTDEF:
+  // code page 1252 in the records, as names are.
+  std::vector<Group> before = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}};
+  before.insert(before.end(), {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "2"}, {10, "0"},
+                               {20, "0"}, {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                               {0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"}});
+  const ConversionOutcome out = ConvertModern(DrawingWithEntities(
+      {{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "0"}, {20, "0"},
+       {0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "Nord"}, {2, "T\xC3\x9CR"}, {70, "0"},
+       {0, "SEQEND"}, {8, "0"},
+       {0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "S\xC3\xBCd"}, {3, "Wo?"}, {2, "T\xC3\x9CR"},
+       {70, "0"}},
+      before));
+  ASSERT_EQ(out.status, 0);
+  ASSERT_TRUE(out.parsed.ok) << out.parsed.error;
+  ASSERT_GE(out.krd.elements.size(), 2u);
+  ASSERT_EQ(out.krd.elements[0].lists.size(), 1u);
+  ASSERT_EQ(out.krd.elements[0].lists[0].size(), 1u);
+  const KrdRecordView& attrib = out.krd.elements[0].lists[0][0].record;
+  EXPECT_EQ(attrib.Text(kAttributeTagOffset, kAttributeTagSize), "T\xDCR");
+  EXPECT_EQ(attrib.Text(kAttributeTextOffset, 250), "Nord");
+  const KrdRecordView& attdef = out.krd.elements[1].record;
+  EXPECT_EQ(attdef.Text(kAttributeTagOffset, kAttributeTagSize), "T\xDCR");
+  EXPECT_EQ(attdef.Text(kAttributeTextOffset, 250), "Wo?");
+}
+
 // ---- paper space -------------------------------------------------------------
 
 TEST(LaterReleaseContent, PaperSpaceInPlaceOfAnEmptyModelSpace) {
