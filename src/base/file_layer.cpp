@@ -171,6 +171,8 @@ class PosixFileLayer final : public FileLayer {
 
   bool WantsBufferedWrites() const override { return true; }
 
+  bool ReadsWhileWriting() const override { return true; }
+
   std::string FinalPathOf(const std::string& path) override { return FollowLinks(path); }
 
   bool IsSameFile(const std::string& a, const std::string& b) override {

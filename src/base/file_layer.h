@@ -78,6 +78,12 @@ class FileLayer {
   // in memory or count calls (tests) see every record as its own write.
   virtual bool WantsBufferedWrites() const { return false; }
 
+  // True when Read may run on one thread while another makes the layer's
+  // other calls (never two calls of Read at once): nothing that Read
+  // touches is touched by the rest. A layer that counts or watches its
+  // calls says false, and its caller then makes one call at a time.
+  virtual bool ReadsWhileWriting() const { return false; }
+
   // True when both paths exist and name one file: the same path in another
   // spelling, through a symbolic or hard link, or on a file system that
   // ignores case. A layer that cannot tell says false.

@@ -120,21 +120,39 @@ void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from, int32_t bas
 
 // The names after a "0" line at which a chunk may start: entities that
 // never stand inside another one's sequence, all beginning with a letter.
-constexpr const char* kCutNames[] = {"LINE", "POINT", "CIRCLE", "ARC", "TEXT", "SOLID",
-                                     "TRACE", "INSERT", "POLYLINE", "LWPOLYLINE", "MTEXT",
-                                     "ATTDEF", "SHAPE", "DIMENSION", "ELLIPSE", "SPLINE", "HATCH"};
+struct CutName {
+  const char* name;
+  std::size_t length;
+};
+constexpr CutName kCutNames[] = {
+    {"LINE", 4},      {"POINT", 5},  {"CIRCLE", 6}, {"ARC", 3},       {"TEXT", 4},    {"SOLID", 5},
+    {"TRACE", 5},     {"INSERT", 6}, {"POLYLINE", 8}, {"LWPOLYLINE", 10}, {"MTEXT", 5}, {"ATTDEF", 6},
+    {"SHAPE", 5},     {"DIMENSION", 9}, {"ELLIPSE", 7}, {"SPLINE", 6}, {"HATCH", 5}};
 constexpr std::size_t kLongestCutName = 10;
 
+// The first letters of the cut names, one bit each ('A' is bit 0).
+constexpr uint32_t CutNameInitials() {
+  uint32_t bits = 0;
+  for (const CutName& cut : kCutNames) bits |= uint32_t{1} << (cut.name[0] - 'A');
+  return bits;
+}
+constexpr uint32_t kCutNameInitials = CutNameInitials();
+
 // Whether the line after the line end at `lineEnd` (all in [.., end)) is
-// a cut name: a quick look, which FindCut then confirms.
+// a cut name: a quick look, which FindCut then confirms. Most "0" lines
+// are values, followed by a code line of digits, which the first letter
+// turns away.
 bool StartsWithCutName(const uint8_t* lineEnd, const uint8_t* end) {
   const uint8_t partner = *lineEnd == '\n' ? '\r' : '\n';
   const uint8_t* name = lineEnd + 1;
   while (name < end && *name == partner) ++name;
-  for (const char* cutName : kCutNames) {
-    const std::size_t length = std::strlen(cutName);
-    if (static_cast<std::size_t>(end - name) > length && std::memcmp(name, cutName, length) == 0 &&
-        IsLineEnd(name[length])) {
+  if (name == end) return false;
+  const unsigned initial = static_cast<unsigned>(*name) - 'A';
+  if (initial >= 26 || (kCutNameInitials >> initial & 1u) == 0) return false;
+  const std::size_t left = static_cast<std::size_t>(end - name);
+  for (const CutName& cut : kCutNames) {
+    if (cut.name[0] == *name && left > cut.length && std::memcmp(name, cut.name, cut.length) == 0 &&
+        IsLineEnd(name[cut.length])) {
       return true;
     }
   }
@@ -269,7 +287,10 @@ namespace {
 class Pass {
  public:
   Pass(ConversionState& cs, unsigned workers) : cs_(cs), workerCount_(workers) {}
-  ~Pass() { StopWorkers(); }
+  ~Pass() {
+    StopFeeder();
+    StopWorkers();
+  }
 
   // Converts the section as far as the chunks settle: true with the place
   // (and line count) where the one-pass reader takes over; false when the
@@ -299,22 +320,39 @@ class Pass {
   Scan NextZeroLine(uint64_t& lineStart);
   Scan FindCut(uint64_t target, StreamPlace& cut, uint64_t& groupEnd);
   void Dispatch(const StreamPlace& start, uint64_t endGroupEnd);
+  void FeederLoop();
+  void ReleaseUnneededBlocks();
   bool StartWorkers();
+  void StopFeeder();
   void StopWorkers();
   void WorkerLoop(ConversionState& w, ChunkFiles& files);
   void ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk);
   bool WaitFor(Chunk& chunk);
+  bool WaitForFront(Chunk*& front);
+  bool Poll();
   bool Replay(const Chunk& chunk);
   void ReleaseBlocksBefore(std::size_t block);
 
   ConversionState& cs_;
   unsigned workerCount_;
   std::size_t chunkBytes_ = 1;
+  std::size_t cutSearch_ = 1;
+  std::size_t maxInFlight_ = 1;
 
-  // Blocks from number firstBlock_ on.
+  // The run's file layer is called from the feeder (reads) and the run's
+  // thread (writes, and progress, which may ask the layer how far it read):
+  // one call at a time, as if from one thread, unless the layer reads
+  // while it writes.
+  std::mutex filesMutex_;
+  bool lockFiles_ = true;
+  std::unique_lock<std::mutex> FilesLock() {
+    return lockFiles_ ? std::unique_lock<std::mutex>(filesMutex_) : std::unique_lock<std::mutex>();
+  }
+
+  // The feeder's own: the blocks from number firstBlock_ on, the pools,
+  // the cut search and the start of the next chunk (cut_).
   std::deque<std::unique_ptr<ReadBlock>> blocks_;
   std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
-  std::vector<std::unique_ptr<Chunk>> freeChunks_;
   std::size_t firstBlock_ = 0;
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
   std::size_t lookupBlock_ = 0;
@@ -323,17 +361,24 @@ class Pass {
   // lines (LF, or CR where a line end is CR alone).
   uint64_t scanAt_ = 0;
   uint8_t lineEndByte_ = '\n';
+  StreamPlace cut_;
 
-  // Workers.
+  // Workers and the feeder, all under mutex_: the chunks handed out and
+  // not yet merged (inFlight_, in file order), those waiting for a worker
+  // (pending_), the chunks merged and free again.
   std::vector<std::thread> threads_;
+  std::thread feeder_;
   std::mutex mutex_;
   std::condition_variable workReady_;
-  std::condition_variable chunkDone_;
+  std::condition_variable chunkDone_;  // a chunk converted or handed out, or the feeder done
+  std::condition_variable roomFreed_;  // a chunk merged, or the feeder asked to stop
   std::deque<Chunk*> pending_;
   bool closing_ = false;
+  bool feederStop_ = false;
+  bool feederDone_ = false;
   std::atomic<bool> abort_{false};
-
   std::deque<std::unique_ptr<Chunk>> inFlight_;
+  std::vector<std::unique_ptr<Chunk>> freeChunks_;
 };
 
 // A block from the pool, its bytes not cleared.
@@ -349,7 +394,10 @@ bool Pass::ReadOneBlock() {
   std::unique_ptr<ReadBlock> block = NewBlock();
   const ReadBlock& last = *blocks_.back();
   block->start = last.start + static_cast<uint64_t>(last.got);
-  block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
+  {
+    const std::unique_lock<std::mutex> lock = FilesLock();
+    block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
+  }
   if (block->got < 0) block->got = -1;
   if (block->got <= 0) readEnded_ = true;
   blocks_.push_back(std::move(block));
@@ -426,8 +474,8 @@ bool Pass::IsCutName(uint64_t start, uint64_t end) {
   if (length < 3 || length > kLongestCutName) return false;
   char name[kLongestCutName + 1] = {};
   for (uint64_t i = 0; i < length; ++i) name[i] = static_cast<char>(ByteAt(start + i));
-  for (const char* cutName : kCutNames) {
-    if (std::strcmp(name, cutName) == 0) return true;
+  for (const CutName& cut : kCutNames) {
+    if (std::strcmp(name, cut.name) == 0) return true;
   }
   return false;
 }
@@ -520,6 +568,18 @@ bool Pass::StartWorkers() {
   return workerCount_ != 0;
 }
 
+// Stops the feeder and waits for it; the blocks and the cut are the run's
+// own again afterwards.
+void Pass::StopFeeder() {
+  if (!feeder_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    feederStop_ = true;
+  }
+  roomFreed_.notify_all();
+  feeder_.join();
+}
+
 void Pass::StopWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -591,9 +651,15 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
 
 // A chunk from the pool, its buffers emptied but keeping their memory.
 std::unique_ptr<Chunk> Pass::NewChunk() {
-  if (freeChunks_.empty()) return std::make_unique<Chunk>();
-  std::unique_ptr<Chunk> chunk = std::move(freeChunks_.back());
-  freeChunks_.pop_back();
+  std::unique_ptr<Chunk> chunk;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!freeChunks_.empty()) {
+      chunk = std::move(freeChunks_.back());
+      freeChunks_.pop_back();
+    }
+  }
+  if (chunk == nullptr) return std::make_unique<Chunk>();
   chunk->blocks.clear();
   chunk->done = false;
   chunk->landed = false;
@@ -614,9 +680,10 @@ void Pass::Dispatch(const StreamPlace& start, uint64_t endGroupEnd) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(chunk.get());
+    inFlight_.push_back(std::move(chunk));
   }
-  inFlight_.push_back(std::move(chunk));
   workReady_.notify_one();
+  chunkDone_.notify_all();
 }
 
 // Waits for a chunk, polling progress and stop meanwhile; false when the
@@ -626,11 +693,34 @@ bool Pass::WaitFor(Chunk& chunk) {
   while (!chunk.done) {
     if (chunkDone_.wait_for(lock, kMergeWait, [&chunk] { return chunk.done; })) break;
     lock.unlock();
-    const bool goesOn = PollConversion(cs_);
+    const bool goesOn = Poll();
     lock.lock();
     if (!goesOn) return false;
   }
   return true;
+}
+
+// Waits until a chunk is handed out or the feeder is done, polling
+// progress and stop meanwhile: true with the first chunk not merged (null
+// when there is none and none will come), false when the run was stopped.
+bool Pass::WaitForFront(Chunk*& front) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (inFlight_.empty() && !feederDone_) {
+    if (chunkDone_.wait_for(lock, kMergeWait, [this] { return !inFlight_.empty() || feederDone_; })) break;
+    lock.unlock();
+    const bool goesOn = Poll();
+    lock.lock();
+    if (!goesOn) return false;
+  }
+  front = inFlight_.empty() ? nullptr : inFlight_.front().get();
+  return true;
+}
+
+// PollConversion, with the file layer to itself (progress may ask it how
+// far it read).
+bool Pass::Poll() {
+  const std::unique_lock<std::mutex> lock = FilesLock();
+  return PollConversion(cs_);
 }
 
 // Writes a chunk's records as the one-pass reader wrote them, each at its
@@ -639,6 +729,7 @@ bool Pass::Replay(const Chunk& chunk) {
   const int32_t base = cs_.dxfLineCount;
   const uint8_t* bytes = chunk.bytes.data();
   if (!cs_.files->WantsBufferedWrites()) {
+    const std::unique_lock<std::mutex> lock = FilesLock();
     for (const RecordMark& record : chunk.records) {
       cs_.dxfLineCount = base + record.line;
       WriteRecord(cs_, bytes, record.size, cs_.outputFile);
@@ -657,7 +748,12 @@ bool Pass::Replay(const Chunk& chunk) {
   const uint8_t* gathered = bytes;  // records gathered after the waiting bytes
   std::size_t gatheredSize = 0;
   auto write = [this](const uint8_t* from, std::size_t n) {
-    if (cs_.files->Write(cs_.outputFile, from, n) != static_cast<long>(n)) {
+    long written;
+    {
+      const std::unique_lock<std::mutex> lock = FilesLock();
+      written = cs_.files->Write(cs_.outputFile, from, n);
+    }
+    if (written != static_cast<long>(n)) {
       cs_.conversionStatus = kKrdStatusShortWrite;
       return false;
     }
@@ -709,46 +805,87 @@ void Pass::ReleaseBlocksBefore(std::size_t block) {
   }
 }
 
+// The feeder's: gives the blocks before the first chunk not merged (or
+// before the next chunk's start, with none in flight) back to the pool.
+void Pass::ReleaseUnneededBlocks() {
+  std::size_t needed = cut_.block;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!inFlight_.empty()) needed = inFlight_.front()->start.block;
+  }
+  ReleaseBlocksBefore(needed);
+}
+
+// The feeder thread: reads the blocks, finds the cuts and hands the chunks
+// out, at most maxInFlight_ not yet merged, until the section has no cut
+// left within reach or the run asks it to stop.
+void Pass::FeederLoop() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      roomFreed_.wait(lock, [this] { return feederStop_ || inFlight_.size() < maxInFlight_; });
+      if (feederStop_) return;
+    }
+    ReleaseUnneededBlocks();
+    const uint64_t target = cut_.at + chunkBytes_;
+    while (ReadEnd() <= target && ReadOneBlock()) {
+    }
+    StreamPlace next;
+    uint64_t groupEnd = 0;
+    Scan scan;
+    for (;;) {
+      scan = FindCut(target, next, groupEnd);
+      if (scan != Scan::kNeedMore || scanAt_ > target + cutSearch_ || !ReadOneBlock()) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (feederStop_) return;
+    }
+    if (scan != Scan::kFound) break;
+    Dispatch(cut_, groupEnd);
+    cut_ = next;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    feederDone_ = true;
+  }
+  chunkDone_.notify_all();
+}
+
 bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   chunkBytes_ = std::max<std::size_t>(cs_.entityWorkers.chunkBytes, 1);
-  const std::size_t cutSearch = std::max(kCutSearchFactor * chunkBytes_, kMinimumCutSearch);
+  cutSearch_ = std::max(kCutSearchFactor * chunkBytes_, kMinimumCutSearch);
+  lockFiles_ = !cs_.files->ReadsWhileWriting();
 
   auto first = std::make_unique<ReadBlock>();
   std::memcpy(first->bytes.data(), cs_.readBuffer.data(), cs_.readCount);
   first->got = cs_.readCount;
   blocks_.push_back(std::move(first));
-  StreamPlace cut{0, cs_.readPosition, cs_.readPosition};
+  cut_ = StreamPlace{0, cs_.readPosition, cs_.readPosition};
   // The line before the section ended with the byte that ends every line
   // of the drawing, as its writer wrote them.
   if (cs_.readPosition > 0 && IsLineEnd(cs_.readBuffer[cs_.readPosition - 1u])) {
     lineEndByte_ = cs_.readBuffer[cs_.readPosition - 1u];
   }
   if (!StartWorkers()) {
-    handBack = cut;
+    handBack = cut_;
     handBackLine = cs_.dxfLineCount;
     return true;
   }
-  const std::size_t maxInFlight = kChunksPerWorker * workerCount_;
+  maxInFlight_ = kChunksPerWorker * workerCount_;
+  // Without a feeder the one-pass reader does it all.
+  try {
+    feeder_ = std::thread([this] { FeederLoop(); });
+  } catch (const std::system_error&) {
+    StopWorkers();
+    handBack = cut_;
+    handBackLine = cs_.dxfLineCount;
+    return true;
+  }
 
-  bool cutting = true;
   for (;;) {
-    while (cutting && inFlight_.size() < maxInFlight) {
-      const uint64_t target = cut.at + chunkBytes_;
-      while (ReadEnd() <= target && ReadOneBlock()) {
-      }
-      StreamPlace next;
-      uint64_t groupEnd = 0;
-      const Scan scan = FindCut(target, next, groupEnd);
-      if (scan == Scan::kNeedMore && scanAt_ <= target + cutSearch && ReadOneBlock()) continue;
-      if (scan != Scan::kFound) {
-        cutting = false;
-        break;
-      }
-      Dispatch(cut, groupEnd);
-      cut = next;
-    }
-    if (inFlight_.empty()) break;
-    Chunk& chunk = *inFlight_.front();
+    Chunk* front = nullptr;
+    if (!WaitForFront(front)) return false;
+    if (front == nullptr) break;
+    Chunk& chunk = *front;
     if (!WaitFor(chunk)) return false;
     if (!chunk.landed) break;
     if (cs_.maxKrdBytes != 0 &&
@@ -758,14 +895,17 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
     if (!Replay(chunk)) return false;
     MergeReadOver(cs_.readOver, chunk.readOver, cs_.dxfLineCount);
     cs_.dxfLineCount += chunk.lines;
-    freeChunks_.push_back(std::move(inFlight_.front()));
-    inFlight_.pop_front();
-    const StreamPlace following = inFlight_.empty() ? cut : inFlight_.front()->start;
-    ReleaseBlocksBefore(following.block);
-    if (!PollConversion(cs_)) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      freeChunks_.push_back(std::move(inFlight_.front()));
+      inFlight_.pop_front();
+    }
+    roomFreed_.notify_one();
+    if (!Poll()) return false;
   }
   // The one-pass reader goes on from the first chunk not merged.
-  handBack = inFlight_.empty() ? cut : inFlight_.front()->start;
+  StopFeeder();
+  handBack = inFlight_.empty() ? cut_ : inFlight_.front()->start;
   handBackLine = cs_.dxfLineCount;
 
   StopWorkers();
