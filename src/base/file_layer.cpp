@@ -173,6 +173,8 @@ class PosixFileLayer final : public FileLayer {
 
   bool ReadsWhileWriting() const override { return true; }
 
+  bool ReadsWholeRequests() const override { return true; }
+
   std::string FinalPathOf(const std::string& path) override { return FollowLinks(path); }
 
   bool IsSameFile(const std::string& a, const std::string& b) override {

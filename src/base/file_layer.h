@@ -84,6 +84,13 @@ class FileLayer {
   // calls says false, and its caller then makes one call at a time.
   virtual bool ReadsWhileWriting() const { return false; }
 
+  // True when one Read of many blocks gives what reads of one block each
+  // would give, in the same order: every read of a regular file is whole
+  // unless the file ends, and one that fails part way returns the bytes
+  // before the failure first. A caller may then read ahead in large
+  // pieces and cut them into its blocks.
+  virtual bool ReadsWholeRequests() const { return false; }
+
   // True when both paths exist and name one file: the same path in another
   // spelling, through a symbolic or hard link, or on a file system that
   // ignores case. A layer that cannot tell says false.

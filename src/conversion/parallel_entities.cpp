@@ -34,6 +34,9 @@ constexpr std::size_t kOutputAllowanceExtra = std::size_t{1} << 20;
 // the section is left to the one-pass reader.
 constexpr std::size_t kCutSearchFactor = 4;
 constexpr std::size_t kMinimumCutSearch = std::size_t{1} << 16;
+// The size of one read where the file layer reads whole requests: the
+// reader's blocks are cut from it.
+constexpr std::size_t kLargeReadSize = std::size_t{1} << 18;
 // How long the run waits for a worker before it polls progress and stop.
 constexpr std::chrono::milliseconds kMergeWait{5};
 // The handles of a worker's own file layer.
@@ -309,6 +312,7 @@ class Pass {
 
   std::unique_ptr<ReadBlock> NewBlock();
   std::unique_ptr<Chunk> NewChunk();
+  long ReadBlockBytes(uint8_t* into);
   bool ReadOneBlock();
   uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
   int ByteAt(uint64_t at);
@@ -355,6 +359,12 @@ class Pass {
   std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
   std::size_t firstBlock_ = 0;
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
+  // Large reads, where the layer allows them: the bytes of the last one
+  // not yet cut into blocks.
+  bool largeReads_ = false;
+  std::vector<uint8_t> large_;
+  std::size_t largeAt_ = 0;
+  std::size_t largeGot_ = 0;
   std::size_t lookupBlock_ = 0;
 
   // The cut search: where it goes on, and the byte that ends the drawing's
@@ -389,15 +399,38 @@ std::unique_ptr<ReadBlock> Pass::NewBlock() {
   return block;
 }
 
+// The next block of the file, as the reader's read of kReadBufferSize
+// bytes would give it: straight from the layer, or cut from a large read
+// where the layer gives the same bytes and failures for one large read as
+// for many small ones.
+long Pass::ReadBlockBytes(uint8_t* into) {
+  if (!largeReads_) {
+    const std::unique_lock<std::mutex> lock = FilesLock();
+    return cs_.files->Read(cs_.dxfFile, into, kReadBufferSize);
+  }
+  if (largeAt_ == largeGot_) {
+    if (large_.empty()) large_.resize(kLargeReadSize);
+    long got;
+    {
+      const std::unique_lock<std::mutex> lock = FilesLock();
+      got = cs_.files->Read(cs_.dxfFile, large_.data(), kLargeReadSize);
+    }
+    largeAt_ = 0;
+    largeGot_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0) return got;
+  }
+  const std::size_t n = std::min(kReadBufferSize, largeGot_ - largeAt_);
+  std::memcpy(into, large_.data() + largeAt_, n);
+  largeAt_ += n;
+  return static_cast<long>(n);
+}
+
 bool Pass::ReadOneBlock() {
   if (readEnded_) return false;
   std::unique_ptr<ReadBlock> block = NewBlock();
   const ReadBlock& last = *blocks_.back();
   block->start = last.start + static_cast<uint64_t>(last.got);
-  {
-    const std::unique_lock<std::mutex> lock = FilesLock();
-    block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
-  }
+  block->got = ReadBlockBytes(block->bytes.data());
   if (block->got < 0) block->got = -1;
   if (block->got <= 0) readEnded_ = true;
   blocks_.push_back(std::move(block));
@@ -854,6 +887,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   chunkBytes_ = std::max<std::size_t>(cs_.entityWorkers.chunkBytes, 1);
   cutSearch_ = std::max(kCutSearchFactor * chunkBytes_, kMinimumCutSearch);
   lockFiles_ = !cs_.files->ReadsWhileWriting();
+  largeReads_ = cs_.files->ReadsWholeRequests();
 
   auto first = std::make_unique<ReadBlock>();
   std::memcpy(first->bytes.data(), cs_.readBuffer.data(), cs_.readCount);
@@ -914,6 +948,9 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
 
 void Pass::PlaceReader(const StreamPlace& place, ReadAheadFiles& files) {
   ReleaseBlocksBefore(place.block);
+  // The bytes of the last large read not yet cut into blocks come next.
+  while (largeAt_ < largeGot_ && ReadOneBlock()) {
+  }
   const ReadBlock& block = *blocks_.front();
   std::memcpy(cs_.readBuffer.data(), block.bytes.data(), static_cast<std::size_t>(std::max(block.got, 0L)));
   cs_.readCount = static_cast<uint16_t>(std::max(block.got, 0L));

@@ -84,7 +84,8 @@ class ItemFiles final : public FileLayerFilter {
         index_(index),
         stop_(stop),
         buffered_(inner.WantsBufferedWrites()),
-        readsWhileWriting_(inner.ReadsWhileWriting()) {}
+        readsWhileWriting_(inner.ReadsWhileWriting()),
+        readsWholeRequests_(inner.ReadsWholeRequests()) {}
 
   bool clash = false;
   std::size_t clashWith = 0;  // with clash: the item that wrote the target before
@@ -149,6 +150,7 @@ class ItemFiles final : public FileLayerFilter {
   bool WantsBufferedWrites() const override { return buffered_; }
   // Read touches bytesRead alone, and that is atomic.
   bool ReadsWhileWriting() const override { return readsWhileWriting_; }
+  bool ReadsWholeRequests() const override { return readsWholeRequests_; }
 
  private:
   void Problem(const std::string& path, const std::string& reason) {
@@ -162,6 +164,7 @@ class ItemFiles final : public FileLayerFilter {
   const std::atomic<bool>* stop_;
   bool buffered_;
   bool readsWhileWriting_;
+  bool readsWholeRequests_;
   FileHandle source_ = kNoFile;
   std::string target_;
 };

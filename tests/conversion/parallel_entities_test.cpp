@@ -68,14 +68,19 @@ class StoppingUi : public test::RecordingUi {
   int polls_ = 0;
 };
 
-// A faulty layer that may also want its writes gathered.
+// A faulty layer that may also want its writes gathered, and may let its
+// caller read ahead in large pieces (its failing reads after so many bytes
+// fail the same way for large reads as for small ones).
 class BufferedFaultyFiles : public FaultyFiles {
  public:
-  explicit BufferedFaultyFiles(bool buffered) : buffered_(buffered) {}
+  explicit BufferedFaultyFiles(bool buffered, bool wholeReads = false)
+      : buffered_(buffered), wholeReads_(wholeReads) {}
   bool WantsBufferedWrites() const override { return buffered_; }
+  bool ReadsWholeRequests() const override { return wholeReads_; }
 
  private:
   bool buffered_;
+  bool wholeReads_;
 };
 
 struct RunInputs {
@@ -244,6 +249,25 @@ TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
         }
       }
     }
+  }
+}
+
+TEST(ParallelEntities, LargeReadsFailAtTheOnePassLine) {
+  TempDir dir;
+  // Large enough for several large reads of the parallel path.
+  const std::string drawing = GeneratedDrawing(dir, 1200000, 8);
+  const long size = static_cast<long>(test::ReadFile(drawing).size());
+  for (long after : {size / 5, size / 2 + 8191, size - 100, size}) {
+    BufferedFaultyFiles reference(true);
+    reference.failReadsAfterBytes = after;
+    RunInputs inputs;
+    inputs.files = &reference;
+    const RunResult expected = Convert(drawing, OnePass(), inputs);
+    BufferedFaultyFiles files(true, true);
+    files.failReadsAfterBytes = after;
+    inputs.files = &files;
+    ExpectSameRun(expected, Convert(drawing, Workers(3, 20000), inputs), "reads fail after " + std::to_string(after));
+    EXPECT_EQ(files.OpenHandles(), 0u);
   }
 }
 
