@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/modern_sections.h"
 #include "krd/krd_writer.h"
 #include "reader/dxf_reader.h"
+#include "reader/modern_attributes.h"
 #include "reader/modern_state.h"
 
 namespace dxfkrd {
@@ -42,6 +44,10 @@ constexpr std::chrono::milliseconds kMergeWait{5};
 // The handles of a worker's own file layer.
 constexpr FileHandle kWorkerSource = 1;
 constexpr FileHandle kWorkerTarget = 2;
+// The paper file of a worker in the reading for later releases: the
+// records of paper-space entities, which the run sends on as the one-pass
+// reader would.
+constexpr FileHandle kWorkerPaper = 3;
 
 // One read of the DXF file, as the file layer gave it.
 struct ReadBlock {
@@ -60,11 +66,19 @@ struct StreamPlace {
   uint64_t at = 0;  // offset in the stream
 };
 
-// One record of an element buffer: its size and the (chunk's) line count
-// when it was written.
+// One record of an element buffer: its size, the (chunk's) line count
+// when it was written, and whether it went to the paper file.
 struct RecordMark {
   uint32_t size;
   int32_t line;
+  bool paper;
+};
+
+// A paper-space entity of a chunk (reading for later releases): its
+// records, from first up to end.
+struct PaperEntity {
+  uint32_t first;
+  uint32_t end;
 };
 
 // A chunk: from the group at `start` up to the cut group that ends at
@@ -81,6 +95,7 @@ struct Chunk {
   int32_t lines = 0;    // lines before the cut group
   std::vector<uint8_t> bytes;
   std::vector<RecordMark> records;
+  std::vector<PaperEntity> paperEntities;
   ReadOverCounts readOver;
 };
 
@@ -119,6 +134,7 @@ void MergeReadOver(ReadOverCounts& into, const ReadOverCounts& from, int32_t bas
       added.firstLine = baseLine + entry.firstLine;
     }
   }
+  into.unmappedCharacters += from.unmappedCharacters;
 }
 
 // The names after a "0" line at which a chunk may start: entities that
@@ -196,6 +212,8 @@ void CopyRunContext(const ConversionState& from, ConversionState& to) {
   to.modern.enabled = from.modern.enabled;
   to.modern.encoding = from.modern.encoding;
   to.modern.release = from.modern.release;
+  to.modern.arrowSize = from.modern.arrowSize;
+  to.modern.dimScale = from.modern.dimScale;
 }
 
 // The cores this process may run on.
@@ -233,10 +251,12 @@ class ChunkFiles final : public FileLayer {
     return block.got;
   }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
-    if (file != kWorkerTarget || chunk_->bytes.size() + n > chunk_->outputAllowance) return 0;
+    if ((file != kWorkerTarget && file != kWorkerPaper) || chunk_->bytes.size() + n > chunk_->outputAllowance) {
+      return 0;
+    }
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     chunk_->bytes.insert(chunk_->bytes.end(), bytes, bytes + n);
-    chunk_->records.push_back({static_cast<uint32_t>(n), cs_.dxfLineCount});
+    chunk_->records.push_back({static_cast<uint32_t>(n), cs_.dxfLineCount, file == kWorkerPaper});
     return static_cast<long>(n);
   }
 
@@ -335,6 +355,7 @@ class Pass {
   bool WaitForFront(Chunk*& front);
   bool Poll();
   bool Replay(const Chunk& chunk);
+  bool ReplayWithSpaces(const Chunk& chunk);
   void ReleaseBlocksBefore(std::size_t block);
 
   ConversionState& cs_;
@@ -658,7 +679,12 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
   w.dxfLineCount = 0;
   w.readOver = ReadOverCounts{};
   w.stopSignal = &abort_;
-  w.modern.inEntities = w.modern.enabled;
+  // Paper space goes to the worker's paper file whatever the model space
+  // holds: the run decides in file order where it belongs.
+  const bool keepsSpaces = w.modern.enabled;
+  w.modern.inEntities = keepsSpaces;
+  w.modern.modelWritten = false;
+  w.modern.paperFile = keepsSpaces ? kWorkerPaper : kNoFile;
   files.Begin(chunk);
   const ReadBlock& first = *chunk.blocks[0];
   std::memcpy(w.readBuffer.data(), first.bytes.data(), static_cast<std::size_t>(first.got));
@@ -669,7 +695,11 @@ void Pass::ConvertChunk(ConversionState& w, ChunkFiles& files, Chunk& chunk) {
   LookupKeyword(w);
   while (w.keywordIndex != kKeyEndsec && w.conversionStatus == 0) {
     if (w.rules.beginEntity != nullptr) w.rules.beginEntity(w);
+    const std::size_t first = chunk.records.size();
     ConvertEntity(w);
+    if (keepsSpaces && w.modern.paperSpace) {
+      chunk.paperEntities.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(chunk.records.size())});
+    }
     w.outputFile = w.targetFile;
     if (w.conversionStatus != 0) break;
     const uint64_t at = files.CurrentStart() + w.readPosition;
@@ -699,6 +729,7 @@ std::unique_ptr<Chunk> Pass::NewChunk() {
   chunk->lines = 0;
   chunk->bytes.clear();
   chunk->records.clear();
+  chunk->paperEntities.clear();
   return chunk;
 }
 
@@ -780,11 +811,11 @@ bool Pass::Replay(const Chunk& chunk) {
   const FileHandle file = cs_.outputFile;
   const uint8_t* gathered = bytes;  // records gathered after the waiting bytes
   std::size_t gatheredSize = 0;
-  auto write = [this](const uint8_t* from, std::size_t n) {
+  auto write = [this](FileHandle to, const uint8_t* from, std::size_t n) {
     long written;
     {
       const std::unique_lock<std::mutex> lock = FilesLock();
-      written = cs_.files->Write(cs_.outputFile, from, n);
+      written = cs_.files->Write(to, from, n);
     }
     if (written != static_cast<long>(n)) {
       cs_.conversionStatus = kKrdStatusShortWrite;
@@ -798,11 +829,14 @@ bool Pass::Replay(const Chunk& chunk) {
     const std::size_t count = waiting.count + gatheredSize;
     if (count != 0 && (waiting.file != file || n > kOutputBufferSize - count)) {
       bool written;
+      // The bytes that waited may be another file's (the paper file of
+      // the reading for later releases); nothing is gathered after them
+      // then.
       if (waiting.count == 0) {
-        written = write(gathered, gatheredSize);
+        written = write(file, gathered, gatheredSize);
       } else {
         if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
-        written = write(waiting.bytes.data(), count);
+        written = write(waiting.file, waiting.bytes.data(), count);
       }
       waiting.count = 0;
       gatheredSize = 0;
@@ -813,7 +847,7 @@ bool Pass::Replay(const Chunk& chunk) {
       }
     }
     if (n > kOutputBufferSize) {
-      if (!write(bytes, n)) {
+      if (!write(file, bytes, n)) {
         cs_.dxfLineCount = base + record.line;
         return false;
       }
@@ -827,6 +861,59 @@ bool Pass::Replay(const Chunk& chunk) {
   // A chunk may write nothing at all (its element buffer has no bytes).
   if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
   waiting.count += gatheredSize;
+  return true;
+}
+
+// Replay in the reading for later releases, which keeps paper space aside
+// while the model space is empty: each paper-space entity of the chunk
+// takes the steps of the one-pass reader's section loop (BeginSpaceEntity,
+// the switch to paper space where its records start going there,
+// EndSpaceEntity), in file order, so that the paper file, the tally and
+// the model space's state come out as that loop leaves them.
+bool Pass::ReplayWithSpaces(const Chunk& chunk) {
+  if (chunk.paperEntities.empty()) {
+    if (!Replay(chunk)) return false;
+    if (!chunk.records.empty()) cs_.modern.modelWritten = true;
+    return true;
+  }
+  const std::unique_lock<std::mutex> lock = FilesLock();
+  const int32_t base = cs_.dxfLineCount;
+  const uint8_t* bytes = chunk.bytes.data();
+  std::size_t next = 0;
+  // Writes the records up to `end` as WriteRecord would have, the first
+  // record bound for the paper file switching the entity to paper space.
+  auto writeUpTo = [&](std::size_t end, bool& entered) {
+    for (; next < end; ++next) {
+      const RecordMark& record = chunk.records[next];
+      if (record.paper && !entered) {
+        EnterPaperSpace(cs_);
+        entered = true;
+      }
+      cs_.dxfLineCount = base + record.line;
+      WriteRecord(cs_, bytes, record.size, cs_.outputFile);
+      if (cs_.conversionStatus != 0) return false;
+      bytes += record.size;
+    }
+    return true;
+  };
+  bool modelEntity = false;
+  for (const PaperEntity& paper : chunk.paperEntities) {
+    // The model-space entities before it.
+    if (paper.first > next) {
+      if (!writeUpTo(paper.first, modelEntity)) return false;
+      cs_.modern.modelWritten = true;
+    }
+    const uint64_t before = BeginSpaceEntity(cs_);
+    bool entered = false;
+    if (!writeUpTo(paper.end, entered)) return false;
+    if (!entered) EnterPaperSpace(cs_);
+    EndSpaceEntity(cs_, before, cs_.modern.paperTally);
+  }
+  if (chunk.records.size() > next) {
+    if (!writeUpTo(chunk.records.size(), modelEntity)) return false;
+    cs_.modern.modelWritten = true;
+  }
+  cs_.dxfLineCount = base;
   return true;
 }
 
@@ -926,7 +1013,7 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
         cs_.krdBytesWritten + cs_.output.count + chunk.bytes.size() > cs_.maxKrdBytes) {
       break;
     }
-    if (!Replay(chunk)) return false;
+    if (!(cs_.modern.enabled ? ReplayWithSpaces(chunk) : Replay(chunk))) return false;
     MergeReadOver(cs_.readOver, chunk.readOver, cs_.dxfLineCount);
     cs_.dxfLineCount += chunk.lines;
     {
@@ -976,12 +1063,8 @@ void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
   const unsigned workers = options.threads != 0 ? options.threads : AvailableCores();
   // An observer hears of each event in file order, on the run's thread:
-  // only the one-pass reader tells it. The reading for later releases
-  // decides at the end of the section whether paper space takes the place
-  // of an empty model space, from what the whole section wrote: its rules
-  // say it reads in one pass.
-  if (!cs_.rules.entitiesInParallel || workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 ||
-      cs_.observer != nullptr) {
+  // only the one-pass reader tells it.
+  if (workers < 2 || cs_.conversionStatus != 0 || cs_.readCount == 0 || cs_.observer != nullptr) {
     onePass(cs_);
     return;
   }
@@ -990,18 +1073,29 @@ void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
     onePass(cs_);
     return;
   }
+  // The reading for later releases keeps its paper space from the
+  // section's start; the one-pass reader goes on with what the chunks
+  // merged left in its tally.
+  if (cs_.modern.enabled) BeginSpaceEntities(cs_);
   StreamPlace handBack;
   int32_t line = 0;
+  bool handedBack = false;
   {
     Pass pass(cs_, workers);
-    if (!pass.Run(handBack, line)) return;
-    runFiles_ = cs_.files;
-    readAhead_ = std::make_unique<ReadAheadFiles>(*cs_.files, cs_.dxfFile);
-    readAhead_->SetBuffered(cs_.files->WantsBufferedWrites());
-    pass.PlaceReader(handBack, *readAhead_);
+    handedBack = pass.Run(handBack, line);
+    if (handedBack) {
+      runFiles_ = cs_.files;
+      readAhead_ = std::make_unique<ReadAheadFiles>(*cs_.files, cs_.dxfFile);
+      readAhead_->SetBuffered(cs_.files->WantsBufferedWrites());
+      pass.PlaceReader(handBack, *readAhead_);
+    }
   }
-  cs_.files = readAhead_.get();
-  cs_.dxfLineCount = line;
+  if (handedBack) {
+    cs_.files = readAhead_.get();
+    cs_.dxfLineCount = line;
+  }
+  // After a failure (the status set) the one-pass reader reads nothing; it
+  // closes and removes what the section opened (the paper file).
   onePass(cs_);
 }
 

@@ -271,6 +271,46 @@ TEST(ParallelEntities, LargeReadsFailAtTheOnePassLine) {
   }
 }
 
+// A drawing of later releases whose ENTITIES section holds lines in the
+// given spaces, in order: 'P' a line in paper space, 'M' one in model
+// space (the rest of the drawing from a fixture).
+std::string SpacesDrawing(const std::string& spaces) {
+  const std::string fixture = test::ReadFile(test::TestDataPath("modern/content_paper_space.dxf"));
+  const std::size_t start = fixture.find("ENTITIES\n") + std::strlen("ENTITIES\n");
+  const std::size_t end = fixture.find("  0\nENDSEC", start);
+  std::string drawing = fixture.substr(0, start);
+  int x = 0;
+  for (char space : spaces) {
+    drawing += "  0\nLINE\n  8\n0\n";
+    if (space == 'P') drawing += " 67\n1\n";
+    drawing += " 10\n" + std::to_string(x) + ".0\n 20\n0.0\n 11\n" + std::to_string(x) + ".5\n 21\n9.0\n";
+    ++x;
+  }
+  return drawing + fixture.substr(end);
+}
+
+TEST(ParallelEntities, PaperSpaceIsKeptAsideAsInOnePass) {
+  TempDir dir;
+  const std::string path = dir.File("spaces.dxf");
+  // Paper space alone (converted), paper space before, among and after the
+  // model space (left out), in chunks of one entity and of several.
+  for (const char* spaces : {"PPPPPPPPPPPP", "PPPPPMPPPPP", "MMMMPPPPPP", "PMPMPMPMPMPM", "PPPPPPPPPPPM"}) {
+    test::WriteFile(path, SpacesDrawing(spaces));
+    RunInputs inputs;
+    inputs.modern = true;
+    const RunResult full = Convert(path, OnePass(), inputs);
+    ASSERT_EQ(full.status, 0) << spaces;
+    ExpectBothWays(path, inputs, spaces, kEveryEntity);
+    ExpectBothWays(path, inputs, spaces, kParallel);
+    // The paper space's bytes count against the limit while the model
+    // space is empty.
+    for (uint64_t limit : {full.krd.size() / 2, full.krd.size() - 20, full.krd.size() + 200}) {
+      inputs.maxKrdBytes = limit;
+      ExpectBothWays(path, inputs, std::string(spaces) + ", limit " + std::to_string(limit), kEveryEntity);
+    }
+  }
+}
+
 TEST(ParallelEntities, TruncatedAndDamagedDrawingsGiveTheOnePassResult) {
   TempDir dir;
   const std::string whole = test::ReadFile(GeneratedDrawing(dir, 40000, 6));
