@@ -121,7 +121,10 @@ std::string ReadOverText(const ReadOverCounts& counts) {
     text += std::string(counts.entries[i].name.data()) + "=" + std::to_string(counts.entries[i].count) +
             " from line " + std::to_string(counts.entries[i].firstLine) + ", ";
   }
-  return text + "other=" + std::to_string(counts.otherCount);
+  return text + "other=" + std::to_string(counts.otherCount) +
+         ", outside code page 1252=" + std::to_string(counts.unmappedCharacters) +
+         ", paper space converted=" + std::to_string(counts.paperSpaceConverted) +
+         ", paper-space entities left out=" + std::to_string(counts.paperSpaceLeftOut);
 }
 
 // Both runs alike, with a readable message when they are not.
@@ -191,11 +194,16 @@ TEST(ParallelEntities, GeneratedDrawingsGiveTheOnePassResult) {
   TempDir dir;
   for (uint64_t seed : {1, 2}) {
     const std::string drawing = GeneratedDrawing(dir, 100000, seed);
-    ExpectBothWays(drawing, {}, "seed " + std::to_string(seed));
-    const RunResult reference = Convert(drawing, OnePass());
-    ASSERT_EQ(reference.status, 0);
-    // Larger chunks and as many workers as the machine has.
-    ExpectSameRun(reference, Convert(drawing, Workers(0, 40000)), "cores, 40000-byte chunks");
+    for (bool modern : {false, true}) {
+      RunInputs inputs;
+      inputs.modern = modern;
+      const std::string what = "seed " + std::to_string(seed) + (modern ? " --modern" : "");
+      ExpectBothWays(drawing, inputs, what);
+      const RunResult reference = Convert(drawing, OnePass(), inputs);
+      ASSERT_EQ(reference.status, 0);
+      // Larger chunks and as many workers as the machine has.
+      ExpectSameRun(reference, Convert(drawing, Workers(0, 40000), inputs), what + ", cores, 40000-byte chunks");
+    }
   }
 }
 
