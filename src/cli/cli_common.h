@@ -33,6 +33,11 @@ struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>& args);
   const char* usage;  // full help text
+  // Whether the command makes temporary files or directories, and so needs
+  // the signal watcher (which costs a thread at start-up) to remove them on
+  // SIGINT, SIGTERM or SIGHUP; the others end at once, as the signal's
+  // default action does.
+  bool makesTemporaryFiles;
 };
 
 // Prints "dxfkrd: MESSAGE" and a hint to stderr; returns kExitUsage.

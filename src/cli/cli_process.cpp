@@ -30,6 +30,11 @@ std::atomic<bool> stopFlag{false};
 std::atomic<int> stopSignal{0};
 std::atomic<int> outputErrno{0};
 
+constexpr int kWakeSignal = SIGURG;
+constexpr auto kWakeInterval = std::chrono::milliseconds(20);
+pthread_t commandThread;         // the thread that runs the command (main's)
+std::atomic<int> inputWaits{0};  // InputWait objects open
+
 // The stop points open, and whether the command has returned to main with
 // everything it made removed; both under pointMutex.
 std::mutex pointMutex;
@@ -66,20 +71,43 @@ void Watch() {
   while (::sigwait(&set, &signal) != 0) {
   }
   RequestStop(signal);
+  // A read of standard input is woken until it has seen the stop (again and
+  // again, since the wake may come just before the read begins).
+  auto until = std::chrono::steady_clock::now() + kStopGrace;
   std::unique_lock<std::mutex> lock(pointMutex);
-  commandEnded.wait_for(lock, kStopGrace, [] { return commandDone; });
+  while (!commandDone && std::chrono::steady_clock::now() < until) {
+    if (inputWaits.load() > 0) ::pthread_kill(commandThread, kWakeSignal);
+    commandEnded.wait_for(lock, kWakeInterval, [] { return commandDone; });
+  }
   DieBySignal(stopSignal.load());
 }
 
 }  // namespace
 
+void TakeBrokenPipeAsError() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 bool StartSignalWatch() {
+  // The signal that wakes the command's thread from a read of standard
+  // input (see InputWait); SIGURG is ignored by default, so nothing else
+  // changes.
+  commandThread = ::pthread_self();
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = 0;  // no SA_RESTART: the read returns EINTR
+  ::sigaction(kWakeSignal, &wake, nullptr);
   sigset_t set = WatchedSet();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread watcher;
   if (!TryStartThread(watcher, Watch)) {
     int savedErrno = errno;
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    TakeBrokenPipeAsError();
     std::fprintf(stderr, "%s: cannot start the thread that watches for signals: %s\n", kProgramName,
                  std::strerror(savedErrno));
     return false;
@@ -107,6 +135,10 @@ StopPoint::~StopPoint() {
   std::lock_guard<std::mutex> lock(pointMutex);
   --openPoints;
 }
+
+InputWait::InputWait() { inputWaits.fetch_add(1); }
+
+InputWait::~InputWait() { inputWaits.fetch_sub(1); }
 
 void NoteOutputFailure(int savedErrno) {
   int none = 0;

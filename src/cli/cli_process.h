@@ -2,8 +2,10 @@
 // SIGTERM, SIGHUP and SIGPIPE, and noticing a standard output that cannot
 // be written.
 //
-// The four signals are blocked in every thread and taken by one watcher
-// thread. A signal sets the stop flag, which the commands hand to their
+// In a command that makes temporary files, the four signals are blocked in
+// every thread and taken by one watcher thread; the other commands leave
+// SIGINT, SIGTERM and SIGHUP to their default action and take SIGPIPE as
+// EPIPE. A signal sets the stop flag, which the commands hand to their
 // conversions and pictures: each stops and returns, and every temporary
 // file or directory goes with the object that holds it as the command
 // unwinds; once the command is back in main (FinishCommand) the program
@@ -19,9 +21,13 @@
 
 namespace dxfkrd::cli {
 
-// Blocks the signals and starts the watcher; first thing in main. False,
-// after saying why on standard error, when the system gives no thread for
-// the watcher (the program then ends without doing anything).
+// Blocks SIGPIPE, so that a write to a reader that has gone fails with
+// EPIPE (which NoteOutputFailure takes as the signal); first thing in main.
+void TakeBrokenPipeAsError();
+
+// Blocks the signals and starts the watcher, before the command starts any
+// thread of its own. False, after saying why on standard error, when the
+// system gives no thread for the watcher (the command then does nothing).
 bool StartSignalWatch();
 
 // Set once a stop is asked; read by the conversions.
@@ -40,6 +46,17 @@ class StopPoint {
   ~StopPoint();
   StopPoint(const StopPoint&) = delete;
   StopPoint& operator=(const StopPoint&) = delete;
+};
+
+// A read of standard input, which may wait without end, on the command's
+// thread: while one is open, a stop wakes it (the read fails with EINTR),
+// so that the command can see the stop and remove what it made.
+class InputWait {
+ public:
+  InputWait();
+  ~InputWait();
+  InputWait(const InputWait&) = delete;
+  InputWait& operator=(const InputWait&) = delete;
 };
 
 // Records a failed write to standard output (errno of the failure); EPIPE

@@ -43,8 +43,22 @@ FileHandle StandardInputFiles::OpenRead(const std::string& path) {
 }
 
 long StandardInputFiles::Read(FileHandle file, void* buffer, std::size_t n) {
-  long got = FileLayerFilter::Read(file, buffer, n);
-  if (file == input_ && got > 0 && start_.size() < kKeptInputStart) {
+  if (file != input_) return FileLayerFilter::Read(file, buffer, n);
+  // A pipe or a terminal may send nothing for as long as it likes: a stop
+  // wakes the read (EINTR), and the read then fails instead of waiting on.
+  long got = -1;
+  {
+    InputWait wait;
+    for (;;) {
+      if (StopFlag().load()) {
+        errno = EINTR;
+        return -1;
+      }
+      got = static_cast<long>(::read(file, buffer, n));
+      if (got >= 0 || errno != EINTR) break;
+    }
+  }
+  if (got > 0 && start_.size() < kKeptInputStart) {
     std::size_t keep = std::min(kKeptInputStart - start_.size(), static_cast<std::size_t>(got));
     start_.append(static_cast<const char*>(buffer), keep);
   }

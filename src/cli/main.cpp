@@ -15,13 +15,13 @@ namespace {
 
 // The commands, in the order of help/dxfkrd.txt, which gives their summaries.
 const Command kCommands[] = {
-    {"convert", RunConvert, kConvertUsage},
-    {"convert-dir", RunConvertDir, kConvertDirUsage},
-    {"check", RunCheck, kCheckUsage},
-    {"settings", RunSettings, kSettingsUsage},
-    {"info", RunInfo, kInfoUsage},
-    {"dump", RunDump, kDumpUsage},
-    {"preview", RunPreview, kPreviewUsage},
+    {"convert", RunConvert, kConvertUsage, true},
+    {"convert-dir", RunConvertDir, kConvertDirUsage, true},
+    {"check", RunCheck, kCheckUsage, false},
+    {"settings", RunSettings, kSettingsUsage, true},
+    {"info", RunInfo, kInfoUsage, false},
+    {"dump", RunDump, kDumpUsage, false},
+    {"preview", RunPreview, kPreviewUsage, true},
 };
 
 // The program's name and version, and the versions of the files it writes.
@@ -56,6 +56,7 @@ int RunCommandLine(int argc, char** argv) {
       std::fputs(command.usage, stdout);
       return kExitOk;
     }
+    if (command.makesTemporaryFiles && !StartSignalWatch()) return kExitFailed;
     return command.run(args);
   }
   return UsageError("", "unknown command '" + name + "'");
@@ -64,6 +65,6 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!dxfkrd::cli::StartSignalWatch()) return dxfkrd::cli::kExitFailed;
+  dxfkrd::cli::TakeBrokenPipeAsError();
   return dxfkrd::cli::FinishCommand(RunCommandLine(argc, argv));
 }

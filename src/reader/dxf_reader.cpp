@@ -193,7 +193,8 @@ int RefillBuffer(ConversionState& cs) {
   if (cs.readPosition < cs.readCount) return 1;
   long got = cs.files->Read(cs.dxfFile, cs.readBuffer.data(), kReadBufferSize);
   if (got < 0) {
-    cs.conversionStatus = kStatusReadError;
+    // A read that a stop woke and ended is the stop, not a faulty file.
+    cs.conversionStatus = StopIsRequested(cs) ? kStatusStopped : kStatusReadError;
     return 0;
   }
   cs.readCount = static_cast<uint16_t>(got);

@@ -10,8 +10,10 @@ namespace dxfkrd {
 void CountReadOverKind(ConversionState& cs, const char* name) {
   ReadOverCounts& counts = cs.readOver;
   for (std::size_t i = 0; i < counts.kinds; ++i) {
+    // An entry keeps at most kReadOverNameSize - 1 bytes of the name, so a
+    // longer name is compared by what the entry can hold of it.
     if (std::strncmp(counts.entries[i].name.data(), name, kReadOverNameSize - 1) == 0 &&
-        strnlen(name, kReadOverNameSize) == strnlen(counts.entries[i].name.data(), kReadOverNameSize)) {
+        strnlen(name, kReadOverNameSize - 1) == strnlen(counts.entries[i].name.data(), kReadOverNameSize - 1)) {
       ++counts.entries[i].count;
       return;
     }

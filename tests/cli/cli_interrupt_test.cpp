@@ -52,8 +52,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The program started with its standard output on outFd (-1: a file) and
-// its standard error in a file, both in the directory logs; environment
+// The program started with its standard input on inFd (-1: /dev/null), its
+// standard output on outFd (-1: a file) and its standard error in a file, both in the directory logs; environment
 // entries "NAME=VALUE" are added to the test's own.
 struct Child {
   pid_t pid = -1;
@@ -61,7 +61,7 @@ struct Child {
 };
 
 Child Start(const std::vector<std::string>& args, const TempDir& logs, int outFd = -1,
-            const std::vector<std::string>& environment = {}) {
+            const std::vector<std::string>& environment = {}, int inFd = -1) {
   std::vector<std::string> argvStrings = {DXFKRD_CLI_PATH};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -76,7 +76,11 @@ Child Start(const std::vector<std::string>& args, const TempDir& logs, int outFd
   child.errPath = logs.File("stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (inFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   if (outFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   } else {
@@ -220,6 +224,35 @@ TEST(CliInterrupt, EveryCommandStoppedBySignalLeavesNothingBehind) {
       if (c.old != nullptr) {
         EXPECT_EQ(test::ReadFile(target.File(c.old)), "old") << label;
       }
+      EXPECT_EQ(test::ReadFile(child.errPath), "") << label;
+    }
+  }
+}
+
+// `dxfkrd convert - TARGET` reading a pipe (or a terminal) that sends
+// nothing: the signal wakes the read, and the run ends at once with its
+// temporary target removed, not after the grace period with it left.
+TEST(CliInterrupt, AReadOfStandardInputThatWaitsIsStoppedBySignal) {
+  TempDir inputs;
+  std::string settings = SettingsFile(inputs);
+  for (const char* target : {"@/plan.krd", "-"}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      std::string label = std::string(target) + " / " + strsignal(signal);
+      TempDir dir, tmpdir, logs;
+      bool toOutput = std::string(target) == "-";
+      int pipeEnds[2];
+      ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+      Child child = Start({"convert", "--settings", settings, "-", toOutput ? "-" : dir.path() + "/plan.krd"}, logs,
+                          -1, {"TMPDIR=" + tmpdir.path()}, pipeEnds[0]);
+      ::close(pipeEnds[0]);
+      ASSERT_GT(child.pid, 0) << label;
+      ASSERT_TRUE(toOutput ? WaitForEntry(tmpdir.path(), "dxfkrd.", "") : WaitForTemporaryFile(dir.path())) << label;
+      ::kill(child.pid, signal);
+      int status = Wait(child);
+      ::close(pipeEnds[1]);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << label << ": wait status " << status;
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << label;
+      EXPECT_EQ(tmpdir.Entries(), std::vector<std::string>{}) << label;
       EXPECT_EQ(test::ReadFile(child.errPath), "") << label;
     }
   }

@@ -142,18 +142,23 @@ TEST(ConversionRun, ShapeAndDimensionAreReadOver) {
 }
 
 TEST(ConversionRun, ReadOverKindsAreCounted) {
+  constexpr const char* kLongName = "ACAD_VERY_LONG_CUSTOM_ENTITY_NAME_OF_40C";
   auto cs = std::make_unique<ConversionState>();
   test::TempDir dir;
   test::WriteFile(dir.File("a.dxf"),
-                  Drawing({Section("ENTITIES", {{0, "MTEXT"}, {0, "SHAPE"}, {0, "MTEXT"}, {0, "DIMENSION"}})}));
+                  Drawing({Section("ENTITIES", {{0, "MTEXT"}, {0, "SHAPE"}, {0, "MTEXT"}, {0, "DIMENSION"},
+                                                {0, kLongName}, {0, kLongName}})}));
   cs->sourcePath = dir.File("a.dxf");
   cs->targetPath = dir.File("a.krd");
   ASSERT_EQ(ConvertFile(*cs, DefaultSettings()), 1);
-  ASSERT_EQ(cs->readOver.kinds, 3u);
+  ASSERT_EQ(cs->readOver.kinds, 4u);
   EXPECT_STREQ(cs->readOver.entries[0].name.data(), "MTEXT");
   EXPECT_EQ(cs->readOver.entries[0].count, 2);
   EXPECT_STREQ(cs->readOver.entries[1].name.data(), "SHAPE");
   EXPECT_STREQ(cs->readOver.entries[2].name.data(), "DIMENSION");
+  // A name longer than an entry holds is kept cut, and counted as one kind.
+  EXPECT_EQ(std::string(cs->readOver.entries[3].name.data()), std::string(kLongName).substr(0, 31));
+  EXPECT_EQ(cs->readOver.entries[3].count, 2);
 }
 
 // Statuses of the section driver and the reader, with the last line.
