@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,17 @@ class PosixFileLayer final : public FileLayer {
     }
   }
 
+  long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) override {
+    std::array<iovec, kMaxScatteredBuffers> pieces;
+    if (count > pieces.size()) count = pieces.size();
+    for (std::size_t i = 0; i < count; ++i) pieces[i] = {buffers[i], size};
+    for (;;) {
+      ssize_t got = ::readv(file, pieces.data(), static_cast<int>(count));
+      if (got >= 0) return static_cast<long>(got);
+      if (errno != EINTR) return -1;
+    }
+  }
+
   int64_t SizeOf(FileHandle file) override {
     struct stat st;
     if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -186,6 +198,17 @@ class PosixFileLayer final : public FileLayer {
 };
 
 }  // namespace
+
+long FileLayer::ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) {
+  long total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long got = Read(file, buffers[i], size);
+    if (got < 0) return total > 0 ? total : -1;
+    total += got;
+    if (static_cast<std::size_t>(got) < size) break;
+  }
+  return total;
+}
 
 void SplitParentDirectory(const std::string& path, std::string& directory, std::string& name) {
   std::size_t slash = path.rfind('/');

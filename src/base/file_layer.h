@@ -18,6 +18,9 @@ inline constexpr FileHandle kNoFile = -1;
 // was killed outright says what it is.
 inline constexpr char kTemporarySuffix[] = ".dxfkrd-tmp";
 
+// The most buffers of one FileLayer::ReadScattered (the system takes 1024).
+inline constexpr std::size_t kMaxScatteredBuffers = 64;
+
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
@@ -91,6 +94,13 @@ class FileLayer {
   // pieces and cut them into its blocks.
   virtual bool ReadsWholeRequests() const { return false; }
 
+  // One read into `count` buffers (at most kMaxScatteredBuffers) of `size`
+  // bytes each, filled in turn, as one Read of count x size bytes would
+  // fill them: the bytes read in all, 0 at the end, -1 on error. For layers
+  // that read whole requests; this one calls Read for each buffer and stops
+  // after a short one.
+  virtual long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size);
+
   // True when both paths exist and name one file: the same path in another
   // spelling, through a symbolic or hard link, or on a file system that
   // ignores case. A layer that cannot tell says false.
@@ -121,6 +131,8 @@ class FileLayerFilter : public FileLayer {
     return inner_.OpenReadWrite(path, truncate);
   }
   long Read(FileHandle file, void* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
+  // ReadScattered is not passed on: FileLayer's reads the buffers one by
+  // one through Read, so that a filter watching its reads sees each.
   int64_t SizeOf(FileHandle file) override { return inner_.SizeOf(file); }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     return inner_.Write(file, buffer, n);

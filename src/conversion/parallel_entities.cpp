@@ -36,9 +36,10 @@ constexpr std::size_t kOutputAllowanceExtra = std::size_t{1} << 20;
 // the section is left to the one-pass reader.
 constexpr std::size_t kCutSearchFactor = 4;
 constexpr std::size_t kMinimumCutSearch = std::size_t{1} << 16;
-// The size of one read where the file layer reads whole requests: the
-// reader's blocks are cut from it.
-constexpr std::size_t kLargeReadSize = std::size_t{1} << 18;
+// The blocks of one read where the file layer reads whole requests (256
+// KiB): the layer fills them in turn.
+constexpr std::size_t kBlocksPerLargeRead = 32;
+static_assert(kBlocksPerLargeRead <= kMaxScatteredBuffers, "one large read is one ReadScattered");
 // How long the run waits for a worker before it polls progress and stop.
 constexpr std::chrono::milliseconds kMergeWait{5};
 // The handles of a worker's own file layer.
@@ -332,7 +333,7 @@ class Pass {
 
   std::unique_ptr<ReadBlock> NewBlock();
   std::unique_ptr<Chunk> NewChunk();
-  long ReadBlockBytes(uint8_t* into);
+  std::unique_ptr<ReadBlock> ReadNextBlock();
   bool ReadOneBlock();
   uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
   int ByteAt(uint64_t at);
@@ -380,12 +381,10 @@ class Pass {
   std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
   std::size_t firstBlock_ = 0;
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
-  // Large reads, where the layer allows them: the bytes of the last one
-  // not yet cut into blocks.
+  // Large reads, where the layer allows them: the blocks of the last one
+  // not yet in blocks_.
   bool largeReads_ = false;
-  std::vector<uint8_t> large_;
-  std::size_t largeAt_ = 0;
-  std::size_t largeGot_ = 0;
+  std::deque<std::unique_ptr<ReadBlock>> readAhead_;
   std::size_t lookupBlock_ = 0;
 
   // The cut search: where it goes on, and the byte that ends the drawing's
@@ -421,37 +420,49 @@ std::unique_ptr<ReadBlock> Pass::NewBlock() {
 }
 
 // The next block of the file, as the reader's read of kReadBufferSize
-// bytes would give it: straight from the layer, or cut from a large read
-// where the layer gives the same bytes and failures for one large read as
-// for many small ones.
-long Pass::ReadBlockBytes(uint8_t* into) {
+// bytes would give it (its start not set): read alone, or one of a large
+// read where the layer gives the same bytes and failures for one large
+// read as for many small ones.
+std::unique_ptr<ReadBlock> Pass::ReadNextBlock() {
   if (!largeReads_) {
+    std::unique_ptr<ReadBlock> block = NewBlock();
     const std::unique_lock<std::mutex> lock = FilesLock();
-    return cs_.files->Read(cs_.dxfFile, into, kReadBufferSize);
+    block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
+    return block;
   }
-  if (largeAt_ == largeGot_) {
-    if (large_.empty()) large_.resize(kLargeReadSize);
+  if (readAhead_.empty()) {
+    std::array<uint8_t*, kBlocksPerLargeRead> buffers;
+    for (std::size_t i = 0; i < kBlocksPerLargeRead; ++i) {
+      readAhead_.push_back(NewBlock());
+      buffers[i] = readAhead_.back()->bytes.data();
+    }
     long got;
     {
       const std::unique_lock<std::mutex> lock = FilesLock();
-      got = cs_.files->Read(cs_.dxfFile, large_.data(), kLargeReadSize);
+      got = cs_.files->ReadScattered(cs_.dxfFile, buffers.data(), kBlocksPerLargeRead, kReadBufferSize);
     }
-    largeAt_ = 0;
-    largeGot_ = got > 0 ? static_cast<std::size_t>(got) : 0;
-    if (got <= 0) return got;
+    // The blocks that the bytes filled, the last perhaps in part; without
+    // bytes, one block with the end or the failure.
+    const std::size_t filled = got > 0 ? (static_cast<std::size_t>(got) + kReadBufferSize - 1) / kReadBufferSize : 1;
+    for (std::size_t i = 0; i < readAhead_.size(); ++i) {
+      const long left = got - static_cast<long>(i * kReadBufferSize);
+      readAhead_[i]->got = got <= 0 ? got : std::min(left, static_cast<long>(kReadBufferSize));
+    }
+    while (readAhead_.size() > filled) {
+      freeBlocks_.push_back(std::move(readAhead_.back()));
+      readAhead_.pop_back();
+    }
   }
-  const std::size_t n = std::min(kReadBufferSize, largeGot_ - largeAt_);
-  std::memcpy(into, large_.data() + largeAt_, n);
-  largeAt_ += n;
-  return static_cast<long>(n);
+  std::unique_ptr<ReadBlock> block = std::move(readAhead_.front());
+  readAhead_.pop_front();
+  return block;
 }
 
 bool Pass::ReadOneBlock() {
   if (readEnded_) return false;
-  std::unique_ptr<ReadBlock> block = NewBlock();
+  std::unique_ptr<ReadBlock> block = ReadNextBlock();
   const ReadBlock& last = *blocks_.back();
   block->start = last.start + static_cast<uint64_t>(last.got);
-  block->got = ReadBlockBytes(block->bytes.data());
   if (block->got < 0) block->got = -1;
   if (block->got <= 0) readEnded_ = true;
   blocks_.push_back(std::move(block));
@@ -1035,8 +1046,8 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
 
 void Pass::PlaceReader(const StreamPlace& place, ReadAheadFiles& files) {
   ReleaseBlocksBefore(place.block);
-  // The bytes of the last large read not yet cut into blocks come next.
-  while (largeAt_ < largeGot_ && ReadOneBlock()) {
+  // The blocks of the last large read not yet taken come next.
+  while (!readAhead_.empty() && ReadOneBlock()) {
   }
   const ReadBlock& block = *blocks_.front();
   std::memcpy(cs_.readBuffer.data(), block.bytes.data(), static_cast<std::size_t>(std::max(block.got, 0L)));

@@ -123,6 +123,12 @@ class ItemFiles final : public FileLayerFilter {
     return got;
   }
 
+  long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) override {
+    long got = inner().ReadScattered(file, buffers, count, size);
+    if (got > 0 && file == source_) bytesRead.fetch_add(got, std::memory_order_relaxed);
+    return got;
+  }
+
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     long put = inner().Write(file, buffer, n);
     if (put != static_cast<long>(n)) Problem(target_, std::strerror(errno));

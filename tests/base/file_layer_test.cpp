@@ -1,7 +1,9 @@
 // The system's file layer where the system itself must be watched or made
 // to fail: which files a rename syncs (a replaced file, never a new one),
 // and an open whose fstat fails. fsync and fstat of this test program are
-// stand-ins that record or fail the calls and otherwise pass them on.
+// stand-ins that record or fail the calls and otherwise pass them on. Also
+// a read into several buffers at once, by the system's layer (one readv)
+// and by a filter (one Read a buffer): the same pieces, end and failure.
 #include "base/file_layer.h"
 
 #include <dlfcn.h>
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,68 @@ TEST(SystemFiles, ARenameSyncsTheFileAndItsDirectoryOnlyWhenItReplacesOne) {
   // The new file while it still has its working name, then the directory.
   EXPECT_EQ(syncedPaths, (std::vector<std::string>{directory + "/replacement.part", directory}));
   EXPECT_EQ(test::ReadFile(dir.File("old.krd")), "replacement");
+}
+
+// Reads `path` through `files` in reads of `count` buffers of `size`
+// bytes; the results of the calls, and the bytes of the buffers each filled.
+struct ScatteredReads {
+  std::vector<long> results;
+  std::string bytes;
+};
+ScatteredReads ReadAllScattered(FileLayer& files, const std::string& path, std::size_t count, std::size_t size) {
+  ScatteredReads reads;
+  const FileHandle file = files.OpenRead(path);
+  if (file == kNoFile) return reads;
+  std::vector<std::string> buffers(count, std::string(size, '\0'));
+  std::vector<uint8_t*> pointers;
+  for (std::string& buffer : buffers) pointers.push_back(reinterpret_cast<uint8_t*>(&buffer[0]));
+  for (;;) {
+    const long got = files.ReadScattered(file, pointers.data(), count, size);
+    reads.results.push_back(got);
+    if (got <= 0) break;
+    for (std::size_t i = 0; i * size < static_cast<std::size_t>(got); ++i) {
+      reads.bytes += buffers[i].substr(0, std::min(size, static_cast<std::size_t>(got) - i * size));
+    }
+  }
+  files.Close(file);
+  return reads;
+}
+
+TEST(SystemFiles, AScatteredReadFillsTheBuffersInTurnAsOneReadWould) {
+  test::TempDir dir;
+  std::string content;
+  for (int i = 0; content.size() < 3 * 8192 + 100; ++i) content += std::to_string(i) + "\n";
+  test::WriteFile(dir.File("drawing.dxf"), content);
+  FileLayerFilter oneReadABuffer;
+  struct Case {
+    std::size_t count;
+    std::size_t size;
+    std::vector<long> results;
+  };
+  const long size = static_cast<long>(content.size());
+  const Case cases[] = {
+      {2, 8192, {16384, size - 16384, 0}},
+      {1, 8192, {8192, 8192, 8192, size - 3 * 8192, 0}},
+      {8, 8192, {size, 0}},
+      {3, 1000, {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, size - 24000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.size));
+    for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneReadABuffer)}) {
+      const ScatteredReads reads = ReadAllScattered(*files, dir.File("drawing.dxf"), c.count, c.size);
+      EXPECT_EQ(reads.results, c.results);
+      EXPECT_EQ(reads.bytes, content);
+    }
+  }
+  // A descriptor open only for writing: the read fails.
+  const int writeOnly = ::open(dir.File("drawing.dxf").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  std::string buffer(8192, '\0');
+  uint8_t* pointers[] = {reinterpret_cast<uint8_t*>(&buffer[0]), reinterpret_cast<uint8_t*>(&buffer[0])};
+  for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneReadABuffer)}) {
+    EXPECT_EQ(files->ReadScattered(writeOnly, pointers, 2, 4096), -1);
+  }
+  ::close(writeOnly);
 }
 
 TEST(SystemFiles, AFailedFstatFailsTheOpenWithItsOwnReason) {
