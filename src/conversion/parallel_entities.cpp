@@ -4,6 +4,13 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__) && !defined(DXFKRD_PORTABLE_READER)
+#define DXFKRD_CUT_VECTORS 1
+#include <emmintrin.h>
+#else
+#define DXFKRD_CUT_VECTORS 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -178,6 +185,35 @@ bool StartsWithCutName(const uint8_t* lineEnd, const uint8_t* end) {
   }
   return false;
 }
+
+#if DXFKRD_CUT_VECTORS
+// Bytes after a line end that the vector look needs: "  0" and a line end.
+constexpr std::size_t kZeroLineLook = 4;
+
+// One bit for each of the 16 line ends at bytes[0..15] that start a line
+// "0", " 0" or "  0" with a line end after it (bytes[0..19] are read).
+inline unsigned ZeroLineStarts(const uint8_t* bytes, uint8_t lineEndByte) {
+  auto load = [bytes](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+  };
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto isLineEnd = [cr, lf](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)); };
+  const __m128i b1 = load(1);
+  const __m128i b2 = load(2);
+  const __m128i b3 = load(3);
+  const __m128i noBlank = _mm_and_si128(_mm_cmpeq_epi8(b1, zero), isLineEnd(b2));
+  const __m128i b1Blank = _mm_cmpeq_epi8(b1, blank);
+  const __m128i oneBlank = _mm_and_si128(_mm_cmpeq_epi8(b2, zero), isLineEnd(b3));
+  const __m128i twoBlanks = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b2, blank), _mm_cmpeq_epi8(b3, zero)),
+                                          isLineEnd(load(4)));
+  const __m128i zeroLine = _mm_or_si128(noBlank, _mm_and_si128(b1Blank, _mm_or_si128(oneBlank, twoBlanks)));
+  const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(load(0), _mm_set1_epi8(static_cast<char>(lineEndByte))), zeroLine);
+  return static_cast<unsigned>(_mm_movemask_epi8(starts));
+}
+#endif
 
 // The run's context that a worker converts with: settings, tables and
 // record templates, as they stand when the section starts.
@@ -561,6 +597,25 @@ Pass::Scan Pass::NextZeroLine(uint64_t& lineStart) {
     const uint8_t* bytes = block.bytes.data();
     const std::size_t count = static_cast<std::size_t>(block.got);
     std::size_t at = scanAt_ > block.start ? static_cast<std::size_t>(scanAt_ - block.start) : 0;
+#if DXFKRD_CUT_VECTORS
+    // Sixteen bytes at a time; the scalar loop below takes the last
+    // few bytes, and is the whole search where vectors are missing.
+    while (at + 16 + kZeroLineLook <= count) {
+      unsigned starts = ZeroLineStarts(bytes + at, lineEndByte_);
+      while (starts != 0) {
+        const std::size_t q = at + static_cast<std::size_t>(__builtin_ctz(starts));
+        starts &= starts - 1;
+        const uint8_t* p = bytes + q + 1;
+        const std::size_t blanks = p[0] == ' ' ? (p[1] == ' ' ? 2 : 1) : 0;
+        if (StartsWithCutName(p + blanks + 1, bytes + count)) {
+          lineStart = block.start + q + 1;
+          scanAt_ = lineStart;
+          return Scan::kFound;
+        }
+      }
+      at += 16;
+    }
+#endif
     while (at + kLook <= count) {
       const void* hit = std::memchr(bytes + at, lineEndByte_, count - kLook + 1 - at);
       if (hit == nullptr) break;
