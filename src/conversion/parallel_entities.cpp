@@ -64,6 +64,31 @@ struct ReadBlock {
   uint64_t start = 0;  // offset of bytes[0] in the stream read ahead
 };
 
+// The blocks of one pass, allocated kBlocksPerLargeRead at a time (one
+// allocation each, so that reading ahead does not grow the heap block by
+// block, which stalls every thread's page faults), and the free ones among
+// them. Every block stays valid while the slabs live. One thread at a time.
+class BlockSlabs {
+ public:
+  // A free block, its bytes not cleared.
+  ReadBlock* Take() {
+    if (free_.empty()) {
+      slabs_.push_back(std::unique_ptr<ReadBlock[]>(new ReadBlock[kBlocksPerLargeRead]));
+      ReadBlock* slab = slabs_.back().get();
+      for (std::size_t i = kBlocksPerLargeRead; i > 0; --i) free_.push_back(&slab[i - 1]);
+    }
+    ReadBlock* block = free_.back();
+    free_.pop_back();
+    return block;
+  }
+  // A block no longer needed.
+  void Give(ReadBlock* block) { free_.push_back(block); }
+
+ private:
+  std::vector<std::unique_ptr<ReadBlock[]>> slabs_;
+  std::vector<ReadBlock*> free_;
+};
+
 namespace {
 
 // A place in the stream: a block (its number since the section began) and
@@ -323,11 +348,12 @@ class ReadAheadFiles final : public FileLayerFilter {
  public:
   ReadAheadFiles(FileLayer& inner, FileHandle source) : FileLayerFilter(inner), source_(source) {}
 
-  void Queue(std::unique_ptr<ReadBlock> block) { queued_.push_back(std::move(block)); }
+  // A block of the slabs, which outlive this layer's reads.
+  void Queue(const ReadBlock* block) { queued_.push_back(block); }
 
   long Read(FileHandle file, void* buffer, std::size_t n) override {
     if (file != source_ || queued_.empty()) return inner().Read(file, buffer, n);
-    std::unique_ptr<ReadBlock> block = std::move(queued_.front());
+    const ReadBlock* block = queued_.front();
     queued_.pop_front();
     if (block->got > 0) std::memcpy(buffer, block->bytes.data(), static_cast<std::size_t>(block->got));
     return block->got;
@@ -338,7 +364,7 @@ class ReadAheadFiles final : public FileLayerFilter {
  private:
   FileHandle source_;
   bool innerBuffered_ = false;
-  std::deque<std::unique_ptr<ReadBlock>> queued_;
+  std::deque<const ReadBlock*> queued_;
 };
 
 namespace {
@@ -346,7 +372,7 @@ namespace {
 // One parallel pass over a section.
 class Pass {
  public:
-  Pass(ConversionState& cs, unsigned workers) : cs_(cs), workerCount_(workers) {}
+  Pass(ConversionState& cs, unsigned workers, BlockSlabs& slabs) : cs_(cs), workerCount_(workers), slabs_(slabs) {}
   ~Pass() {
     StopFeeder();
     StopWorkers();
@@ -367,9 +393,8 @@ class Pass {
   static constexpr int kNotRead = -1;
   static constexpr int kStreamEnd = -2;
 
-  std::unique_ptr<ReadBlock> NewBlock();
   std::unique_ptr<Chunk> NewChunk();
-  std::unique_ptr<ReadBlock> ReadNextBlock();
+  ReadBlock* ReadNextBlock();
   bool ReadOneBlock();
   uint64_t ReadEnd() const { return blocks_.back()->start + static_cast<uint64_t>(std::max(blocks_.back()->got, 0L)); }
   int ByteAt(uint64_t at);
@@ -397,6 +422,7 @@ class Pass {
 
   ConversionState& cs_;
   unsigned workerCount_;
+  BlockSlabs& slabs_;
   std::size_t chunkBytes_ = 1;
   std::size_t cutSearch_ = 1;
   std::size_t maxInFlight_ = 1;
@@ -411,16 +437,15 @@ class Pass {
     return lockFiles_ ? std::unique_lock<std::mutex>(filesMutex_) : std::unique_lock<std::mutex>();
   }
 
-  // The feeder's own: the blocks from number firstBlock_ on, the pools,
+  // The feeder's own: the blocks from number firstBlock_ on, the slabs,
   // the cut search and the start of the next chunk (cut_).
-  std::deque<std::unique_ptr<ReadBlock>> blocks_;
-  std::vector<std::unique_ptr<ReadBlock>> freeBlocks_;
+  std::deque<ReadBlock*> blocks_;
   std::size_t firstBlock_ = 0;
   bool readEnded_ = false;  // the end of the file or a failed read is in blocks_
   // Large reads, where the layer allows them: the blocks of the last one
   // not yet in blocks_.
   bool largeReads_ = false;
-  std::deque<std::unique_ptr<ReadBlock>> readAhead_;
+  std::deque<ReadBlock*> readAhead_;
   std::size_t lookupBlock_ = 0;
 
   // The cut search: where it goes on, and the byte that ends the drawing's
@@ -447,21 +472,13 @@ class Pass {
   std::vector<std::unique_ptr<Chunk>> freeChunks_;
 };
 
-// A block from the pool, its bytes not cleared.
-std::unique_ptr<ReadBlock> Pass::NewBlock() {
-  if (freeBlocks_.empty()) return std::unique_ptr<ReadBlock>(new ReadBlock);
-  std::unique_ptr<ReadBlock> block = std::move(freeBlocks_.back());
-  freeBlocks_.pop_back();
-  return block;
-}
-
 // The next block of the file, as the reader's read of kReadBufferSize
 // bytes would give it (its start not set): read alone, or one of a large
 // read where the layer gives the same bytes and failures for one large
 // read as for many small ones.
-std::unique_ptr<ReadBlock> Pass::ReadNextBlock() {
+ReadBlock* Pass::ReadNextBlock() {
   if (!largeReads_) {
-    std::unique_ptr<ReadBlock> block = NewBlock();
+    ReadBlock* block = slabs_.Take();
     const std::unique_lock<std::mutex> lock = FilesLock();
     block->got = cs_.files->Read(cs_.dxfFile, block->bytes.data(), kReadBufferSize);
     return block;
@@ -469,7 +486,7 @@ std::unique_ptr<ReadBlock> Pass::ReadNextBlock() {
   if (readAhead_.empty()) {
     std::array<uint8_t*, kBlocksPerLargeRead> buffers;
     for (std::size_t i = 0; i < kBlocksPerLargeRead; ++i) {
-      readAhead_.push_back(NewBlock());
+      readAhead_.push_back(slabs_.Take());
       buffers[i] = readAhead_.back()->bytes.data();
     }
     long got;
@@ -485,23 +502,23 @@ std::unique_ptr<ReadBlock> Pass::ReadNextBlock() {
       readAhead_[i]->got = got <= 0 ? got : std::min(left, static_cast<long>(kReadBufferSize));
     }
     while (readAhead_.size() > filled) {
-      freeBlocks_.push_back(std::move(readAhead_.back()));
+      slabs_.Give(readAhead_.back());
       readAhead_.pop_back();
     }
   }
-  std::unique_ptr<ReadBlock> block = std::move(readAhead_.front());
+  ReadBlock* block = readAhead_.front();
   readAhead_.pop_front();
   return block;
 }
 
 bool Pass::ReadOneBlock() {
   if (readEnded_) return false;
-  std::unique_ptr<ReadBlock> block = ReadNextBlock();
+  ReadBlock* block = ReadNextBlock();
   const ReadBlock& last = *blocks_.back();
   block->start = last.start + static_cast<uint64_t>(last.got);
   if (block->got < 0) block->got = -1;
   if (block->got <= 0) readEnded_ = true;
-  blocks_.push_back(std::move(block));
+  blocks_.push_back(block);
   return true;
 }
 
@@ -804,7 +821,7 @@ void Pass::Dispatch(const StreamPlace& start, uint64_t endGroupEnd) {
   chunk->start = start;
   chunk->endGroupEnd = endGroupEnd;
   for (std::size_t i = start.block - firstBlock_; i < blocks_.size(); ++i) {
-    if (blocks_[i]->got > 0 || i == start.block - firstBlock_) chunk->blocks.push_back(blocks_[i].get());
+    if (blocks_[i]->got > 0 || i == start.block - firstBlock_) chunk->blocks.push_back(blocks_[i]);
   }
   chunk->outputAllowance = kOutputAllowanceFactor * chunkBytes_ + kOutputAllowanceExtra;
   {
@@ -985,7 +1002,7 @@ bool Pass::ReplayWithSpaces(const Chunk& chunk) {
 
 void Pass::ReleaseBlocksBefore(std::size_t block) {
   while (firstBlock_ < block && blocks_.size() > 1) {
-    freeBlocks_.push_back(std::move(blocks_.front()));
+    slabs_.Give(blocks_.front());
     blocks_.pop_front();
     ++firstBlock_;
   }
@@ -1042,10 +1059,11 @@ bool Pass::Run(StreamPlace& handBack, int32_t& handBackLine) {
   lockFiles_ = !cs_.files->ReadsWhileWriting();
   largeReads_ = cs_.files->ReadsWholeRequests();
 
-  auto first = std::make_unique<ReadBlock>();
+  ReadBlock* first = slabs_.Take();
   std::memcpy(first->bytes.data(), cs_.readBuffer.data(), cs_.readCount);
   first->got = cs_.readCount;
-  blocks_.push_back(std::move(first));
+  first->start = 0;
+  blocks_.push_back(first);
   cut_ = StreamPlace{0, cs_.readPosition, cs_.readPosition};
   // The line before the section ended with the byte that ends every line
   // of the drawing, as its writer wrote them.
@@ -1111,7 +1129,7 @@ void Pass::PlaceReader(const StreamPlace& place, ReadAheadFiles& files) {
   blocks_.pop_front();
   ++firstBlock_;
   while (!blocks_.empty()) {
-    files.Queue(std::move(blocks_.front()));
+    files.Queue(blocks_.front());
     blocks_.pop_front();
     ++firstBlock_;
   }
@@ -1124,6 +1142,7 @@ ParallelEntities::ParallelEntities(ConversionState& cs) : cs_(cs) {}
 ParallelEntities::~ParallelEntities() {
   if (readAhead_ != nullptr) cs_.files = runFiles_;
 }
+
 
 void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   const EntityWorkerOptions& options = cs_.entityWorkers;
@@ -1147,7 +1166,8 @@ void ParallelEntities::Convert(void (*onePass)(ConversionState& cs)) {
   int32_t line = 0;
   bool handedBack = false;
   {
-    Pass pass(cs_, workers);
+    slabs_ = std::make_unique<BlockSlabs>();
+    Pass pass(cs_, workers, *slabs_);
     handedBack = pass.Run(handBack, line);
     if (handedBack) {
       runFiles_ = cs_.files;

@@ -47,6 +47,7 @@
 
 namespace dxfkrd {
 
+class BlockSlabs;
 class ReadAheadFiles;
 
 // One ENTITIES section, converted in parallel where it pays. It lives
@@ -72,6 +73,7 @@ class ParallelEntities {
  private:
   ConversionState& cs_;
   FileLayer* runFiles_ = nullptr;
+  std::unique_ptr<BlockSlabs> slabs_;  // the blocks that readAhead_ serves
   std::unique_ptr<ReadAheadFiles> readAhead_;
 };
 
