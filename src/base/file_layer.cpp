@@ -137,6 +137,31 @@ class PosixFileLayer final : public FileLayer {
     }
   }
 
+  long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) override {
+    // As Write: on until every byte is written or the system refuses.
+    std::array<iovec, kMaxGatheredPieces> left;
+    if (count > left.size()) count = left.size();
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < count; ++i) left[i] = {const_cast<uint8_t*>(pieces[i].bytes), pieces[i].size};
+    std::size_t done = 0;
+    while (first < count) {
+      ssize_t put = ::writev(file, left.data() + first, static_cast<int>(count - first));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (put == 0) break;
+      done += static_cast<std::size_t>(put);
+      std::size_t taken = static_cast<std::size_t>(put);
+      while (first < count && taken >= left[first].iov_len) taken -= left[first++].iov_len;
+      if (first < count) {
+        left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + taken;
+        left[first].iov_len -= taken;
+      }
+    }
+    return static_cast<long>(done);
+  }
+
   int64_t SizeOf(FileHandle file) override {
     struct stat st;
     if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -198,6 +223,16 @@ class PosixFileLayer final : public FileLayer {
 };
 
 }  // namespace
+
+long FileLayer::WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) {
+  long total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long put = Write(file, pieces[i].bytes, pieces[i].size);
+    if (put > 0) total += put;
+    if (put != static_cast<long>(pieces[i].size)) break;
+  }
+  return total;
+}
 
 long FileLayer::ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) {
   long total = 0;

@@ -18,8 +18,16 @@ inline constexpr FileHandle kNoFile = -1;
 // was killed outright says what it is.
 inline constexpr char kTemporarySuffix[] = ".dxfkrd-tmp";
 
-// The most buffers of one FileLayer::ReadScattered (the system takes 1024).
+// The most buffers of one FileLayer::ReadScattered, and the most pieces
+// of one FileLayer::WriteGathered (the system takes 1024).
 inline constexpr std::size_t kMaxScatteredBuffers = 64;
+inline constexpr std::size_t kMaxGatheredPieces = 64;
+
+// One piece of a gathered write.
+struct WritePiece {
+  const uint8_t* bytes;
+  std::size_t size;
+};
 
 class FileLayer {
  public:
@@ -101,6 +109,13 @@ class FileLayer {
   // after a short one.
   virtual long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size);
 
+  // Writes `count` pieces (at most kMaxGatheredPieces) in turn, as a Write
+  // of each would: the bytes written in all, less than the pieces' sum
+  // when the file system could not take them all. For layers that want
+  // buffered writes; this one calls Write for each piece and stops after a
+  // short one.
+  virtual long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count);
+
   // True when both paths exist and name one file: the same path in another
   // spelling, through a symbolic or hard link, or on a file system that
   // ignores case. A layer that cannot tell says false.
@@ -131,8 +146,9 @@ class FileLayerFilter : public FileLayer {
     return inner_.OpenReadWrite(path, truncate);
   }
   long Read(FileHandle file, void* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
-  // ReadScattered is not passed on: FileLayer's reads the buffers one by
-  // one through Read, so that a filter watching its reads sees each.
+  // ReadScattered and WriteGathered are not passed on: FileLayer's read
+  // the buffers and write the pieces one by one through Read and Write, so
+  // that a filter watching its calls sees each.
   int64_t SizeOf(FileHandle file) override { return inner_.SizeOf(file); }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     return inner_.Write(file, buffer, n);

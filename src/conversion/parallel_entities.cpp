@@ -888,52 +888,85 @@ bool Pass::Replay(const Chunk& chunk) {
   }
   // The output buffer's rule (WriteRecord), worked out over the records'
   // sizes: the same writes of the same bytes, each straight from the
-  // element buffer when nothing waited before it. The size limit cannot be
+  // element buffer when nothing waited before it. Those to the output file
+  // go to the layer together, up to kMaxGatheredPieces in one call, which
+  // it writes as it would write each in turn. The size limit cannot be
   // reached here (the run checked the whole chunk first).
   OutputBuffer& waiting = cs_.output;
   const FileHandle file = cs_.outputFile;
   const uint8_t* gathered = bytes;  // records gathered after the waiting bytes
   std::size_t gatheredSize = 0;
-  auto write = [this](FileHandle to, const uint8_t* from, std::size_t n) {
+  std::array<WritePiece, kMaxGatheredPieces> pieces;
+  std::array<int32_t, kMaxGatheredPieces> pieceLines;  // the line at which each write was made
+  std::size_t pieceCount = 0;
+  // Writes the pieces held; false with the status and the line of the
+  // first piece that the layer did not take whole.
+  auto flush = [&]() {
+    if (pieceCount == 0) return true;
     long written;
     {
       const std::unique_lock<std::mutex> lock = FilesLock();
-      written = cs_.files->Write(to, from, n);
+      written = cs_.files->WriteGathered(file, pieces.data(), pieceCount);
     }
-    if (written != static_cast<long>(n)) {
-      cs_.conversionStatus = kKrdStatusShortWrite;
-      return false;
+    std::size_t left = written > 0 ? static_cast<std::size_t>(written) : 0;
+    const std::size_t count = pieceCount;
+    pieceCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (left < pieces[i].size) {
+        cs_.conversionStatus = kKrdStatusShortWrite;
+        cs_.dxfLineCount = base + pieceLines[i];
+        return false;
+      }
+      left -= pieces[i].size;
+      cs_.krdBytesWritten += pieces[i].size;
     }
-    cs_.krdBytesWritten += n;
     return true;
+  };
+  // One write of the output buffer's rule, made at `line`.
+  auto write = [&](FileHandle to, const uint8_t* from, std::size_t n, int32_t line) {
+    if (to != file) {
+      // The bytes that waited for another file (the paper file of the
+      // reading for later releases) come first in the chunk: nothing is
+      // held before them.
+      long written;
+      {
+        const std::unique_lock<std::mutex> lock = FilesLock();
+        written = cs_.files->Write(to, from, n);
+      }
+      if (written != static_cast<long>(n)) {
+        cs_.conversionStatus = kKrdStatusShortWrite;
+        cs_.dxfLineCount = base + line;
+        return false;
+      }
+      cs_.krdBytesWritten += n;
+      return true;
+    }
+    pieces[pieceCount] = {from, n};
+    pieceLines[pieceCount] = line;
+    ++pieceCount;
+    return pieceCount < kMaxGatheredPieces || flush();
   };
   for (const RecordMark& record : chunk.records) {
     const std::size_t n = record.size;
     const std::size_t count = waiting.count + gatheredSize;
     if (count != 0 && (waiting.file != file || n > kOutputBufferSize - count)) {
       bool written;
-      // The bytes that waited may be another file's (the paper file of
-      // the reading for later releases); nothing is gathered after them
-      // then.
+      // The bytes that waited may be another file's; nothing is gathered
+      // after them then. They wait only before the chunk's first write, so
+      // no piece held refers to the output buffer when it is filled again.
       if (waiting.count == 0) {
-        written = write(file, gathered, gatheredSize);
+        written = write(file, gathered, gatheredSize, record.line);
       } else {
         if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
-        written = write(waiting.file, waiting.bytes.data(), count);
+        written = write(waiting.file, waiting.bytes.data(), count, record.line);
       }
       waiting.count = 0;
       gatheredSize = 0;
       gathered = bytes;
-      if (!written) {
-        cs_.dxfLineCount = base + record.line;
-        return false;
-      }
+      if (!written) return false;
     }
     if (n > kOutputBufferSize) {
-      if (!write(file, bytes, n)) {
-        cs_.dxfLineCount = base + record.line;
-        return false;
-      }
+      if (!write(file, bytes, n, record.line)) return false;
       gathered = bytes + n;
     } else {
       waiting.file = file;
@@ -941,6 +974,8 @@ bool Pass::Replay(const Chunk& chunk) {
     }
     bytes += n;
   }
+  // The pieces held first: one may be the output buffer, filled below.
+  if (!flush()) return false;
   // A chunk may write nothing at all (its element buffer has no bytes).
   if (gatheredSize != 0) std::memcpy(waiting.bytes.data() + waiting.count, gathered, gatheredSize);
   waiting.count += gatheredSize;

@@ -135,6 +135,14 @@ class ItemFiles final : public FileLayerFilter {
     return put;
   }
 
+  long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) override {
+    long put = inner().WriteGathered(file, pieces, count);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += pieces[i].size;
+    if (put != static_cast<long>(sum)) Problem(target_, std::strerror(errno));
+    return put;
+  }
+
   bool CanReplace(const std::string& path) override {
     target_ = path;
     if (inner().CanReplace(path)) return true;

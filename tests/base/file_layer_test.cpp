@@ -2,12 +2,15 @@
 // to fail: which files a rename syncs (a replaced file, never a new one),
 // and an open whose fstat fails. fsync and fstat of this test program are
 // stand-ins that record or fail the calls and otherwise pass them on. Also
-// a read into several buffers at once, by the system's layer (one readv)
-// and by a filter (one Read a buffer): the same pieces, end and failure.
+// a read into several buffers at once and a write of several pieces at
+// once, by the system's layer (readv, writev) and by a filter (one Read or
+// Write a piece): the same bytes, ends and failures.
 #include "base/file_layer.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +129,7 @@ TEST(SystemFiles, AScatteredReadFillsTheBuffersInTurnAsOneReadWould) {
     for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneReadABuffer)}) {
       const ScatteredReads reads = ReadAllScattered(*files, dir.File("drawing.dxf"), c.count, c.size);
       EXPECT_EQ(reads.results, c.results);
-      EXPECT_EQ(reads.bytes, content);
+      EXPECT_TRUE(reads.bytes == content);
     }
   }
   // A descriptor open only for writing: the read fails.
@@ -138,6 +141,62 @@ TEST(SystemFiles, AScatteredReadFillsTheBuffersInTurnAsOneReadWould) {
     EXPECT_EQ(files->ReadScattered(writeOnly, pointers, 2, 4096), -1);
   }
   ::close(writeOnly);
+}
+
+// Writes `content` in pieces of `sizes`, in turn, to an empty file at
+// `path` through `files` in one WriteGathered: its result (-2 when the
+// file does not open).
+long WriteAllGathered(FileLayer& files, const std::string& path, const std::string& content,
+                      const std::vector<std::size_t>& sizes) {
+  std::vector<WritePiece> pieces;
+  std::size_t at = 0;
+  for (std::size_t size : sizes) {
+    pieces.push_back({reinterpret_cast<const uint8_t*>(content.data()) + at, size});
+    at += size;
+  }
+  test::WriteFile(path, "");
+  const FileHandle file = files.OpenReadWrite(path, true);
+  if (file == kNoFile) return -2;
+  const long put = files.WriteGathered(file, pieces.data(), pieces.size());
+  files.Close(file);
+  return put;
+}
+
+TEST(SystemFiles, AGatheredWriteWritesThePiecesInTurnAsWritesOfEachWould) {
+  test::TempDir dir;
+  std::string content;
+  for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + "\n";
+  content.resize(200000);
+  FileLayerFilter oneWriteAPiece;
+  const std::vector<std::size_t> sizes = {65536, 0, 100, 65536, 3, 68825};
+  for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneWriteAPiece)}) {
+    EXPECT_EQ(WriteAllGathered(*files, dir.File("out.krd"), content, sizes), 200000);
+    EXPECT_TRUE(test::ReadFile(dir.File("out.krd")) == content);
+  }
+  // A file system that takes only 70000 bytes of the file: both stop in
+  // the fourth piece, after the same bytes.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const struct rlimit limited = {70000, saved.rlim_max};
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneWriteAPiece)}) {
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const long put = WriteAllGathered(*files, dir.File("short.krd"), content, sizes);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(put, 70000);
+    EXPECT_TRUE(test::ReadFile(dir.File("short.krd")) == content.substr(0, 70000));
+  }
+  ::signal(SIGXFSZ, SIG_DFL);
+  // A descriptor open only for reading takes nothing.
+  test::WriteFile(dir.File("read-only.krd"), "");
+  const int readOnly = ::open(dir.File("read-only.krd").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(readOnly, 0);
+  const WritePiece pieces[] = {{reinterpret_cast<const uint8_t*>(content.data()), 10},
+                               {reinterpret_cast<const uint8_t*>(content.data()), 10}};
+  for (FileLayer* files : {&SystemFiles(), static_cast<FileLayer*>(&oneWriteAPiece)}) {
+    EXPECT_EQ(files->WriteGathered(readOnly, pieces, 2), 0);
+  }
+  ::close(readOnly);
 }
 
 TEST(SystemFiles, AFailedFstatFailsTheOpenWithItsOwnReason) {
