@@ -1,7 +1,7 @@
 // Fuzz target: the ENTITIES section converted by worker threads against the
 // one-pass reader, on the in-memory file layer. The first byte of the input
-// chooses the reading mode, the number of workers, the chunk size and a size
-// limit or large reads; the rest is the DXF file. Both runs must agree on the result, the
+// chooses the reading mode, the number of workers, the chunk size, a size
+// limit or large reads, and gathered writes; the rest is the DXF file. Both runs must agree on the result, the
 // status, the last line, the read-over counts and every byte of every file
 // left; otherwise the target aborts. Seeds: tests/data, with
 // tests/data/modern.
@@ -46,10 +46,11 @@ class QuietUi : public dxfkrd::ConversionUi {
 };
 
 void Convert(const uint8_t* data, std::size_t size, bool modern, uint64_t maxKrdBytes, bool wholeReads,
-             const dxfkrd::EntityWorkerOptions& workers, Run& run) {
+             bool bufferedWrites, const dxfkrd::EntityWorkerOptions& workers, Run& run) {
   static const dxfkrd::ConversionSettings defaults = dxfkrd::DefaultSettings();
   run.files.Put(kSource, data, size);
   run.files.wholeReads = wholeReads;
+  run.files.bufferedWrites = bufferedWrites;
   QuietUi ui;
   auto cs = std::make_unique<dxfkrd::ConversionState>();
   cs->files = &run.files;
@@ -87,13 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool limited = (choice & 0x30) == 0x30;
   const uint64_t maxKrdBytes = limited ? 700 + size * ((choice >> 6) + 1) : kMaxKrdBytesInMemory;
   const bool wholeReads = !limited && (choice & 0x40) != 0;
+  // Both runs gather their records into large writes, or neither does.
+  const bool bufferedWrites = (choice & 0x80) != 0;
 
   Run reference;
   dxfkrd::EntityWorkerOptions onePass;
   onePass.threads = 1;
-  Convert(data + 1, size - 1, modern, maxKrdBytes, false, onePass, reference);
+  Convert(data + 1, size - 1, modern, maxKrdBytes, false, bufferedWrites, onePass, reference);
   Run parallel;
-  Convert(data + 1, size - 1, modern, maxKrdBytes, wholeReads, workers, parallel);
+  Convert(data + 1, size - 1, modern, maxKrdBytes, wholeReads, bufferedWrites, workers, parallel);
 
   if (reference.result != parallel.result) Differ("result");
   if (reference.status != parallel.status) Differ("status");

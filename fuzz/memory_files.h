@@ -44,6 +44,10 @@ class MemoryFiles final : public FileLayer {
   // read gives what small ones would; set to let callers read so.
   bool wholeReads = false;
   bool ReadsWholeRequests() const override { return wholeReads; }
+  // Set to have the KRD writer gather records into large writes, as for
+  // the system's files.
+  bool bufferedWrites = false;
+  bool WantsBufferedWrites() const override { return bufferedWrites; }
 
  private:
   struct Open {
