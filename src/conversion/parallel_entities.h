@@ -1,9 +1,9 @@
 // The ENTITIES section of a large drawing converted by worker threads.
 //
 // A feeder thread reads the file ahead in the reader's own 8192-byte blocks
-// (the same bytes, in the same order, that the one-pass reader reads; cut
-// from reads of 256 KiB where the file layer gives the same for one large
-// read as for many small ones) and cuts the section into chunks at groups
+// (the same bytes, in the same order, that the one-pass reader reads; 32
+// blocks filled by one read where the file layer gives the same for one
+// large read as for many small ones) and cuts the section into chunks at groups
 // "0" + an entity name such as LINE or INSERT. Such a pair of lines can
 // only be a group 0: read the other way round, the entity name would be a
 // code line, which the reader refuses. A cut is a guess all the same until
@@ -14,8 +14,10 @@
 // worker's entity loop comes to rest exactly on the group there. The run's
 // thread takes the buffers in file order and writes their records as the
 // one-pass reader would, so that the output buffer, the size limit and a
-// failing write behave the same; it makes no read of its own, and the file
-// layer is called from both threads at once only where it says it can be.
+// failing write behave the same (a chunk's writes in one call where the
+// layer writes them as it would write each in turn); it makes no read of
+// its own, and the file layer is called from both threads at once only
+// where it says it can be.
 //
 // The reading for later releases keeps paper space aside while the model
 // space is empty. Its workers send the records of paper-space entities to
@@ -37,8 +39,8 @@
 // 4 x chunkBytes + 1 MiB, and 12 bytes a record); past either bound the
 // rest goes to the one-pass reader. With the default 256 KiB chunks a
 // worker holds about 1 MiB for drawings like the generator's, and at most
-// about 7 MiB; its conversion state is 280 KB more, the feeder's large
-// read 256 KiB.
+// about 7 MiB; its conversion state is 280 KB more. The blocks come in
+// slabs of 32 (256 KiB) and are used again once no chunk needs them.
 #pragma once
 
 #include <memory>
