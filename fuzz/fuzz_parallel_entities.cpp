@@ -1,7 +1,7 @@
 // Fuzz target: the ENTITIES section converted by worker threads against the
 // one-pass reader, on the in-memory file layer. The first byte of the input
-// chooses the reading mode, the number of workers, the chunk size and a size
-// limit; the rest is the DXF file. Both runs must agree on the result, the
+// chooses the reading mode, the number of workers, the chunk size, a size
+// limit or large reads, and gathered writes; the rest is the DXF file. Both runs must agree on the result, the
 // status, the last line, the read-over counts and every byte of every file
 // left; otherwise the target aborts. Seeds: tests/data, with
 // tests/data/modern.
@@ -45,10 +45,12 @@ class QuietUi : public dxfkrd::ConversionUi {
   int32_t last = 0;
 };
 
-void Convert(const uint8_t* data, std::size_t size, bool modern, uint64_t maxKrdBytes,
-             const dxfkrd::EntityWorkerOptions& workers, Run& run) {
+void Convert(const uint8_t* data, std::size_t size, bool modern, uint64_t maxKrdBytes, bool wholeReads,
+             bool bufferedWrites, const dxfkrd::EntityWorkerOptions& workers, Run& run) {
   static const dxfkrd::ConversionSettings defaults = dxfkrd::DefaultSettings();
   run.files.Put(kSource, data, size);
+  run.files.wholeReads = wholeReads;
+  run.files.bufferedWrites = bufferedWrites;
   QuietUi ui;
   auto cs = std::make_unique<dxfkrd::ConversionState>();
   cs->files = &run.files;
@@ -81,15 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   workers.threads = 2 + ((choice >> 1) & 1);
   workers.minimumFileBytes = 0;
   workers.chunkBytes = kChunkSizes[(choice >> 2) & 3];
-  // Now and then a size limit that the output may reach.
-  const uint64_t maxKrdBytes = (choice & 0x30) == 0x30 ? 700 + size * ((choice >> 6) + 1) : kMaxKrdBytesInMemory;
+  // Now and then a size limit that the output may reach; without one, now
+  // and then reads of many blocks at once on the parallel path.
+  const bool limited = (choice & 0x30) == 0x30;
+  const uint64_t maxKrdBytes = limited ? 700 + size * ((choice >> 6) + 1) : kMaxKrdBytesInMemory;
+  const bool wholeReads = !limited && (choice & 0x40) != 0;
+  // Both runs gather their records into large writes, or neither does.
+  const bool bufferedWrites = (choice & 0x80) != 0;
 
   Run reference;
   dxfkrd::EntityWorkerOptions onePass;
   onePass.threads = 1;
-  Convert(data + 1, size - 1, modern, maxKrdBytes, onePass, reference);
+  Convert(data + 1, size - 1, modern, maxKrdBytes, false, bufferedWrites, onePass, reference);
   Run parallel;
-  Convert(data + 1, size - 1, modern, maxKrdBytes, workers, parallel);
+  Convert(data + 1, size - 1, modern, maxKrdBytes, wholeReads, bufferedWrites, workers, parallel);
 
   if (reference.result != parallel.result) Differ("result");
   if (reference.status != parallel.status) Differ("status");
@@ -104,6 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (a.count != b.count || a.firstLine != b.firstLine || std::strcmp(a.name.data(), b.name.data()) != 0) {
       Differ("read-over counts");
     }
+  }
+  if (reference.readOver.unmappedCharacters != parallel.readOver.unmappedCharacters) {
+    Differ("characters outside code page 1252");
+  }
+  if (reference.readOver.paperSpaceConverted != parallel.readOver.paperSpaceConverted ||
+      reference.readOver.paperSpaceLeftOut != parallel.readOver.paperSpaceLeftOut) {
+    Differ("paper space");
   }
   if (reference.files.Files() != parallel.files.Files()) Differ("files");
   return 0;

@@ -40,6 +40,14 @@ class MemoryFiles final : public FileLayer {
   bool IsSameFile(const std::string& a, const std::string& b) override {
     return a == b && files_.count(a) != 0;
   }
+  // Every read gives what was asked for up to the file's end, so a large
+  // read gives what small ones would; set to let callers read so.
+  bool wholeReads = false;
+  bool ReadsWholeRequests() const override { return wholeReads; }
+  // Set to have the KRD writer gather records into large writes, as for
+  // the system's files.
+  bool bufferedWrites = false;
+  bool WantsBufferedWrites() const override { return bufferedWrites; }
 
  private:
   struct Open {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,42 @@ class PosixFileLayer final : public FileLayer {
     }
   }
 
+  long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) override {
+    std::array<iovec, kMaxScatteredBuffers> pieces;
+    if (count > pieces.size()) count = pieces.size();
+    for (std::size_t i = 0; i < count; ++i) pieces[i] = {buffers[i], size};
+    for (;;) {
+      ssize_t got = ::readv(file, pieces.data(), static_cast<int>(count));
+      if (got >= 0) return static_cast<long>(got);
+      if (errno != EINTR) return -1;
+    }
+  }
+
+  long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) override {
+    // As Write: on until every byte is written or the system refuses.
+    std::array<iovec, kMaxGatheredPieces> left;
+    if (count > left.size()) count = left.size();
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < count; ++i) left[i] = {const_cast<uint8_t*>(pieces[i].bytes), pieces[i].size};
+    std::size_t done = 0;
+    while (first < count) {
+      ssize_t put = ::writev(file, left.data() + first, static_cast<int>(count - first));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (put == 0) break;
+      done += static_cast<std::size_t>(put);
+      std::size_t taken = static_cast<std::size_t>(put);
+      while (first < count && taken >= left[first].iov_len) taken -= left[first++].iov_len;
+      if (first < count) {
+        left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + taken;
+        left[first].iov_len -= taken;
+      }
+    }
+    return static_cast<long>(done);
+  }
+
   int64_t SizeOf(FileHandle file) override {
     struct stat st;
     if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -171,6 +208,10 @@ class PosixFileLayer final : public FileLayer {
 
   bool WantsBufferedWrites() const override { return true; }
 
+  bool ReadsWhileWriting() const override { return true; }
+
+  bool ReadsWholeRequests() const override { return true; }
+
   std::string FinalPathOf(const std::string& path) override { return FollowLinks(path); }
 
   bool IsSameFile(const std::string& a, const std::string& b) override {
@@ -182,6 +223,27 @@ class PosixFileLayer final : public FileLayer {
 };
 
 }  // namespace
+
+long FileLayer::WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) {
+  long total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long put = Write(file, pieces[i].bytes, pieces[i].size);
+    if (put > 0) total += put;
+    if (put != static_cast<long>(pieces[i].size)) break;
+  }
+  return total;
+}
+
+long FileLayer::ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) {
+  long total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long got = Read(file, buffers[i], size);
+    if (got < 0) return total > 0 ? total : -1;
+    total += got;
+    if (static_cast<std::size_t>(got) < size) break;
+  }
+  return total;
+}
 
 void SplitParentDirectory(const std::string& path, std::string& directory, std::string& name) {
   std::size_t slash = path.rfind('/');

@@ -18,6 +18,17 @@ inline constexpr FileHandle kNoFile = -1;
 // was killed outright says what it is.
 inline constexpr char kTemporarySuffix[] = ".dxfkrd-tmp";
 
+// The most buffers of one FileLayer::ReadScattered, and the most pieces
+// of one FileLayer::WriteGathered (the system takes 1024).
+inline constexpr std::size_t kMaxScatteredBuffers = 64;
+inline constexpr std::size_t kMaxGatheredPieces = 64;
+
+// One piece of a gathered write.
+struct WritePiece {
+  const uint8_t* bytes;
+  std::size_t size;
+};
+
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
@@ -78,6 +89,33 @@ class FileLayer {
   // in memory or count calls (tests) see every record as its own write.
   virtual bool WantsBufferedWrites() const { return false; }
 
+  // True when Read may run on one thread while another makes the layer's
+  // other calls (never two calls of Read at once): nothing that Read
+  // touches is touched by the rest. A layer that counts or watches its
+  // calls says false, and its caller then makes one call at a time.
+  virtual bool ReadsWhileWriting() const { return false; }
+
+  // True when one Read of many blocks gives what reads of one block each
+  // would give, in the same order: every read of a regular file is whole
+  // unless the file ends, and one that fails part way returns the bytes
+  // before the failure first. A caller may then read ahead in large
+  // pieces and cut them into its blocks.
+  virtual bool ReadsWholeRequests() const { return false; }
+
+  // One read into `count` buffers (at most kMaxScatteredBuffers) of `size`
+  // bytes each, filled in turn, as one Read of count x size bytes would
+  // fill them: the bytes read in all, 0 at the end, -1 on error. For layers
+  // that read whole requests; this one calls Read for each buffer and stops
+  // after a short one.
+  virtual long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size);
+
+  // Writes `count` pieces (at most kMaxGatheredPieces) in turn, as a Write
+  // of each would: the bytes written in all, less than the pieces' sum
+  // when the file system could not take them all. For layers that want
+  // buffered writes; this one calls Write for each piece and stops after a
+  // short one.
+  virtual long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count);
+
   // True when both paths exist and name one file: the same path in another
   // spelling, through a symbolic or hard link, or on a file system that
   // ignores case. A layer that cannot tell says false.
@@ -108,6 +146,9 @@ class FileLayerFilter : public FileLayer {
     return inner_.OpenReadWrite(path, truncate);
   }
   long Read(FileHandle file, void* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
+  // ReadScattered and WriteGathered are not passed on: FileLayer's read
+  // the buffers and write the pieces one by one through Read and Write, so
+  // that a filter watching its calls sees each.
   int64_t SizeOf(FileHandle file) override { return inner_.SizeOf(file); }
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     return inner_.Write(file, buffer, n);

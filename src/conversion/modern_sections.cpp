@@ -208,6 +208,7 @@ void ReadOverLayoutBlock(ConversionState& cs) {
 void BeginSpaceEntities(ConversionState& cs) {
   cs.modern.inEntities = true;
   cs.modern.modelWritten = false;
+  cs.modern.paperTally = PaperSpaceTally{};
 }
 
 uint64_t BeginSpaceEntity(ConversionState& cs) {
@@ -227,11 +228,14 @@ void EndSpaceEntity(ConversionState& cs, uint64_t before, PaperSpaceTally& tally
 }
 
 void ConvertModelSpaceEntities(ConversionState& cs) {
-  if (cs.conversionStatus != 0) return;
-  ReadGroup(cs);
-  LookupKeyword(cs);
-  BeginSpaceEntities(cs);
-  PaperSpaceTally tally;
+  const bool begun = cs.modern.inEntities;
+  if (!begun && cs.conversionStatus != 0) return;
+  if (cs.conversionStatus == 0) {
+    ReadGroup(cs);
+    LookupKeyword(cs);
+  }
+  if (!begun) BeginSpaceEntities(cs);
+  PaperSpaceTally& tally = cs.modern.paperTally;
   while (!cs.modern.modelWritten && cs.keywordIndex != kKeyEndsec && cs.conversionStatus == 0) {
     const uint64_t before = BeginSpaceEntity(cs);
     ConvertEntity(cs);

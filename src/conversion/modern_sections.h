@@ -61,19 +61,15 @@ bool IsLayoutBlockName(const char* name);
 void ReadOverLayoutBlock(ConversionState& cs);
 
 // The ENTITIES section: ConvertEntity for each entity, with the records of
-// paper-space entities discarded.
+// paper-space entities kept aside, then FinishPaperSpace. After
+// BeginSpaceEntities (the parallel pass, handing the rest of the section
+// over) it goes on from the entity at the reader with the tally in
+// modern.paperTally; with a status set it only finishes paper space.
 void ConvertModelSpaceEntities(ConversionState& cs);
-
-// What the ENTITIES section of this mode keeps of its paper space while
-// it is read: the entities and the bytes they wrote to the paper file.
-struct PaperSpaceTally {
-  int32_t paperEntities = 0;
-  uint64_t paperBytes = 0;
-};
 
 // The steps of ConvertModelSpaceEntities around each entity, for a reader
 // of the section that converts its entities itself (the check of a
-// drawing): BeginSpaceEntities once with the first entity current, then
+// drawing): BeginSpaceEntities once (it empties modern.paperTally), then
 // BeginSpaceEntity before and EndSpaceEntity after each entity (with what
 // BeginSpaceEntity returned), then FinishPaperSpace.
 void BeginSpaceEntities(ConversionState& cs);

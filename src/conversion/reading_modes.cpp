@@ -98,7 +98,6 @@ constexpr ReadingRules kLaterReleaseRules = [] {
   r.sectionOfName = SkipUnknownSections;
   r.groupsBetweenSections = SkipStrayGroups;
   r.entitiesSection = ConvertModelSpaceEntities;
-  r.entitiesInParallel = false;
   r.tableHead = LaterTableHead;
   r.keepsLineType = LaterKeepsLineType;
   r.afterDashLength = SkipComplexDashGroups;

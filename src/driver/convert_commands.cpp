@@ -79,12 +79,19 @@ class TargetGate {
 class ItemFiles final : public FileLayerFilter {
  public:
   ItemFiles(FileLayer& inner, TargetGate* gate, std::size_t index, const std::atomic<bool>* stop)
-      : FileLayerFilter(inner), gate_(gate), index_(index), stop_(stop), buffered_(inner.WantsBufferedWrites()) {}
+      : FileLayerFilter(inner),
+        gate_(gate),
+        index_(index),
+        stop_(stop),
+        buffered_(inner.WantsBufferedWrites()),
+        readsWhileWriting_(inner.ReadsWhileWriting()),
+        readsWholeRequests_(inner.ReadsWholeRequests()) {}
 
   bool clash = false;
   std::size_t clashWith = 0;  // with clash: the item that wrote the target before
   bool withdrawn = false;  // stopped, or the run ended before this item
-  int64_t bytesRead = 0;
+  // Counted by the thread that reads, which may not be the run's.
+  std::atomic<int64_t> bytesRead{0};
   int64_t bytesTotal = -1;
   std::string problemPath;
   std::string problemReason;
@@ -112,13 +119,27 @@ class ItemFiles final : public FileLayerFilter {
 
   long Read(FileHandle file, void* buffer, std::size_t n) override {
     long got = inner().Read(file, buffer, n);
-    if (got > 0 && file == source_) bytesRead += got;
+    if (got > 0 && file == source_) bytesRead.fetch_add(got, std::memory_order_relaxed);
+    return got;
+  }
+
+  long ReadScattered(FileHandle file, uint8_t* const* buffers, std::size_t count, std::size_t size) override {
+    long got = inner().ReadScattered(file, buffers, count, size);
+    if (got > 0 && file == source_) bytesRead.fetch_add(got, std::memory_order_relaxed);
     return got;
   }
 
   long Write(FileHandle file, const void* buffer, std::size_t n) override {
     long put = inner().Write(file, buffer, n);
     if (put != static_cast<long>(n)) Problem(target_, std::strerror(errno));
+    return put;
+  }
+
+  long WriteGathered(FileHandle file, const WritePiece* pieces, std::size_t count) override {
+    long put = inner().WriteGathered(file, pieces, count);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += pieces[i].size;
+    if (put != static_cast<long>(sum)) Problem(target_, std::strerror(errno));
     return put;
   }
 
@@ -141,6 +162,9 @@ class ItemFiles final : public FileLayerFilter {
   }
 
   bool WantsBufferedWrites() const override { return buffered_; }
+  // Read touches bytesRead alone, and that is atomic.
+  bool ReadsWhileWriting() const override { return readsWhileWriting_; }
+  bool ReadsWholeRequests() const override { return readsWholeRequests_; }
 
  private:
   void Problem(const std::string& path, const std::string& reason) {
@@ -153,6 +177,8 @@ class ItemFiles final : public FileLayerFilter {
   std::size_t index_;
   const std::atomic<bool>* stop_;
   bool buffered_;
+  bool readsWhileWriting_;
+  bool readsWholeRequests_;
   FileHandle source_ = kNoFile;
   std::string target_;
 };
@@ -168,7 +194,7 @@ class ItemUi final : public ConversionUi {
   bool TakeProgressTick() override { return client_.TakeProgressTick(); }
   void UpdateProgress(int32_t dxfLineCount) override {
     int32_t files = filesStarted_ == nullptr ? 0 : filesStarted_->load(std::memory_order_relaxed);
-    client_.UpdateProgress(files, dxfLineCount, files_.bytesRead, files_.bytesTotal);
+    client_.UpdateProgress(files, dxfLineCount, files_.bytesRead.load(std::memory_order_relaxed), files_.bytesTotal);
   }
   bool StopRequested() override { return ended_ != nullptr && ended_->load(std::memory_order_relaxed); }
   int ShowAlert(const std::string& text, int button1, int button2, int button3,

@@ -150,6 +150,10 @@ FileHandle PaperFile(ConversionState& cs) {
 void NoteEntitySpace(ConversionState& cs) {
   int16_t space = 0;
   if (!ParseDxfInteger(cs.groupValue.data(), space) || space != 1) return;
+  EnterPaperSpace(cs);
+}
+
+void EnterPaperSpace(ConversionState& cs) {
   cs.modern.paperSpace = true;
   if (!cs.modern.inEntities || cs.outputFile != cs.targetFile || cs.targetFile == kNoFile) return;
   cs.outputFile = cs.modern.modelWritten ? kDiscardFile : PaperFile(cs);

@@ -57,6 +57,11 @@ void NoteElevation(ConversionState& cs);
 // face record (nothing for another code).
 void NoteFaceCorner(ConversionState& cs);
 
+// NoteEntitySpace for an entity known to lie in paper space: marks it, and
+// in the ENTITIES section sends its further records to the paper file or
+// kDiscardFile as NoteEntitySpace does.
+void EnterPaperSpace(ConversionState& cs);
+
 // With a group current that the converter of a classic entity kind does not
 // track: keeps the entity's space (67), true colour (420) and line weight
 // (370) for ApplyModernAttributes, its extrusion (210, 220, 230), its elevation (30) and the

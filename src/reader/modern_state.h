@@ -53,6 +53,13 @@ struct Extrusion {
   double z = 1.0;
 };
 
+// What the ENTITIES section of the mode keeps of its paper space while it
+// is read: the entities and the bytes they wrote to the paper file.
+struct PaperSpaceTally {
+  int32_t paperEntities = 0;
+  uint64_t paperBytes = 0;
+};
+
 struct ModernState;
 // Forgets what the groups of the previous entity left.
 void BeginModernEntity(ModernState& modern);
@@ -72,6 +79,7 @@ struct ModernState {
   bool modelWritten = false;
   FileHandle paperFile = kNoFile;  // created at the first paper-space entity
   std::string paperFilePath;
+  PaperSpaceTally paperTally;  // of the section's conversion so far
   // $DIMASZ and $DIMSCALE of the header: the arrow size of leaders whose
   // dimension style overrides do not give one.
   double arrowSize = 2.5;

@@ -51,10 +51,6 @@ struct ReadingRules {
   void (*groupsBetweenSections)(ConversionState& cs) = nullptr;
   // With 2 ENTITIES current: converts the section up to its 0 ENDSEC.
   void (*entitiesSection)(ConversionState& cs) = nullptr;
-  // Whether worker threads may convert the section in pieces (a large
-  // drawing); not while paper space is kept aside for an empty model space,
-  // which only the whole section can tell.
-  bool entitiesInParallel = true;
 
   // Tables.
   // After a table's name: reads its head up to the first entry or the 0

@@ -68,14 +68,19 @@ class StoppingUi : public test::RecordingUi {
   int polls_ = 0;
 };
 
-// A faulty layer that may also want its writes gathered.
+// A faulty layer that may also want its writes gathered, and may let its
+// caller read ahead in large pieces (its failing reads after so many bytes
+// fail the same way for large reads as for small ones).
 class BufferedFaultyFiles : public FaultyFiles {
  public:
-  explicit BufferedFaultyFiles(bool buffered) : buffered_(buffered) {}
+  explicit BufferedFaultyFiles(bool buffered, bool wholeReads = false)
+      : buffered_(buffered), wholeReads_(wholeReads) {}
   bool WantsBufferedWrites() const override { return buffered_; }
+  bool ReadsWholeRequests() const override { return wholeReads_; }
 
  private:
   bool buffered_;
+  bool wholeReads_;
 };
 
 struct RunInputs {
@@ -116,7 +121,10 @@ std::string ReadOverText(const ReadOverCounts& counts) {
     text += std::string(counts.entries[i].name.data()) + "=" + std::to_string(counts.entries[i].count) +
             " from line " + std::to_string(counts.entries[i].firstLine) + ", ";
   }
-  return text + "other=" + std::to_string(counts.otherCount);
+  return text + "other=" + std::to_string(counts.otherCount) +
+         ", outside code page 1252=" + std::to_string(counts.unmappedCharacters) +
+         ", paper space converted=" + std::to_string(counts.paperSpaceConverted) +
+         ", paper-space entities left out=" + std::to_string(counts.paperSpaceLeftOut);
 }
 
 // Both runs alike, with a readable message when they are not.
@@ -186,11 +194,16 @@ TEST(ParallelEntities, GeneratedDrawingsGiveTheOnePassResult) {
   TempDir dir;
   for (uint64_t seed : {1, 2}) {
     const std::string drawing = GeneratedDrawing(dir, 100000, seed);
-    ExpectBothWays(drawing, {}, "seed " + std::to_string(seed));
-    const RunResult reference = Convert(drawing, OnePass());
-    ASSERT_EQ(reference.status, 0);
-    // Larger chunks and as many workers as the machine has.
-    ExpectSameRun(reference, Convert(drawing, Workers(0, 40000)), "cores, 40000-byte chunks");
+    for (bool modern : {false, true}) {
+      RunInputs inputs;
+      inputs.modern = modern;
+      const std::string what = "seed " + std::to_string(seed) + (modern ? " --modern" : "");
+      ExpectBothWays(drawing, inputs, what);
+      const RunResult reference = Convert(drawing, OnePass(), inputs);
+      ASSERT_EQ(reference.status, 0);
+      // Larger chunks and as many workers as the machine has.
+      ExpectSameRun(reference, Convert(drawing, Workers(0, 40000), inputs), what + ", cores, 40000-byte chunks");
+    }
   }
 }
 
@@ -243,6 +256,65 @@ TEST(ParallelEntities, FailedWritesAndReadsGiveTheOnePassStatusAndLine) {
           EXPECT_EQ(files.OpenHandles(), 0u);
         }
       }
+    }
+  }
+}
+
+TEST(ParallelEntities, LargeReadsFailAtTheOnePassLine) {
+  TempDir dir;
+  // Large enough for several large reads of the parallel path.
+  const std::string drawing = GeneratedDrawing(dir, 1200000, 8);
+  const long size = static_cast<long>(test::ReadFile(drawing).size());
+  for (long after : {size / 5, size / 2 + 8191, size - 100, size}) {
+    BufferedFaultyFiles reference(true);
+    reference.failReadsAfterBytes = after;
+    RunInputs inputs;
+    inputs.files = &reference;
+    const RunResult expected = Convert(drawing, OnePass(), inputs);
+    BufferedFaultyFiles files(true, true);
+    files.failReadsAfterBytes = after;
+    inputs.files = &files;
+    ExpectSameRun(expected, Convert(drawing, Workers(3, 20000), inputs), "reads fail after " + std::to_string(after));
+    EXPECT_EQ(files.OpenHandles(), 0u);
+  }
+}
+
+// A drawing of later releases whose ENTITIES section holds lines in the
+// given spaces, in order: 'P' a line in paper space, 'M' one in model
+// space (the rest of the drawing from a fixture).
+std::string SpacesDrawing(const std::string& spaces) {
+  const std::string fixture = test::ReadFile(test::TestDataPath("modern/content_paper_space.dxf"));
+  const std::size_t start = fixture.find("ENTITIES\n") + std::strlen("ENTITIES\n");
+  const std::size_t end = fixture.find("  0\nENDSEC", start);
+  std::string drawing = fixture.substr(0, start);
+  int x = 0;
+  for (char space : spaces) {
+    drawing += "  0\nLINE\n  8\n0\n";
+    if (space == 'P') drawing += " 67\n1\n";
+    drawing += " 10\n" + std::to_string(x) + ".0\n 20\n0.0\n 11\n" + std::to_string(x) + ".5\n 21\n9.0\n";
+    ++x;
+  }
+  return drawing + fixture.substr(end);
+}
+
+TEST(ParallelEntities, PaperSpaceIsKeptAsideAsInOnePass) {
+  TempDir dir;
+  const std::string path = dir.File("spaces.dxf");
+  // Paper space alone (converted), paper space before, among and after the
+  // model space (left out), in chunks of one entity and of several.
+  for (const char* spaces : {"PPPPPPPPPPPP", "PPPPPMPPPPP", "MMMMPPPPPP", "PMPMPMPMPMPM", "PPPPPPPPPPPM"}) {
+    test::WriteFile(path, SpacesDrawing(spaces));
+    RunInputs inputs;
+    inputs.modern = true;
+    const RunResult full = Convert(path, OnePass(), inputs);
+    ASSERT_EQ(full.status, 0) << spaces;
+    ExpectBothWays(path, inputs, spaces, kEveryEntity);
+    ExpectBothWays(path, inputs, spaces, kParallel);
+    // The paper space's bytes count against the limit while the model
+    // space is empty.
+    for (uint64_t limit : {full.krd.size() / 2, full.krd.size() - 20, full.krd.size() + 200}) {
+      inputs.maxKrdBytes = limit;
+      ExpectBothWays(path, inputs, std::string(spaces) + ", limit " + std::to_string(limit), kEveryEntity);
     }
   }
 }
