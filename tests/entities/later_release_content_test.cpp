@@ -450,7 +450,7 @@ TEST(LaterReleaseContent, AttributeTagsAreReencodedAsNames) {
       {{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "0"}, {20, "0"},
        {0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "Nord"}, {2, "T\xC3\x9CR"}, {70, "0"},
        {0, "SEQEND"}, {8, "0"},
-       {0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "S\xC3\xBCd"}, {3, "Wo?"}, {2, "T\xC3\x9CR"},
+       {0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "S\xC3\xBC" "d"}, {3, "Wo?"}, {2, "T\xC3\x9CR"},
        {70, "0"}},
       before));
   ASSERT_EQ(out.status, 0);
