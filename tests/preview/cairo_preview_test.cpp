@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -193,7 +194,16 @@ TEST(CairoPreview, RefusedThreadsGiveFewerBandsOrAnError) {
       [&]() noexcept {
         constexpr uid_t kOwnUser = 4200042;
         std::thread([] {}).join();
-        const rlim_t processes = test::DirectoryEntries("/proc/self/task").size() + extra;
+        // A joined thread may still be listed for a moment as it exits: the
+        // count is taken once it has stayed the same for 20 ms.
+        std::size_t tasks = test::DirectoryEntries("/proc/self/task").size();
+        for (int still = 0, polls = 0; still < 20 && polls < 1000; ++polls) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          const std::size_t now = test::DirectoryEntries("/proc/self/task").size();
+          still = now == tasks ? still + 1 : 0;
+          tasks = now;
+        }
+        const rlim_t processes = tasks + extra;
         const rlimit limit{processes, processes};
         if (::setgid(kOwnUser) != 0 || ::setuid(kOwnUser) != 0 || ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(3);
         PreviewReport report = WritePreviewFile(krd, dir.File(name), options);
