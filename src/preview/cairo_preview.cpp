@@ -55,6 +55,9 @@ constexpr int kBatchGridCells = 64;
 // than a few (measured: 8 small lines in a path are as fast as one by one
 // or faster, 30 are 20 % slower).
 constexpr int kMaxBatchMembers = 8;
+// A stroke of one straight segment is handed to cairo on its own on a
+// picture: paths of such lines, even of a few that share no cell, came out
+// slower than the lines one by one (one million crossing lines: 4 to 6 %).
 // A dashed stroke is handed to cairo once its dashes (visible length over
 // the pattern's length) reach this many; beyond it, each dashed stroke on
 // its own. Dashed lines are cut to what the page shows first, so one
@@ -581,6 +584,7 @@ class CairoCanvas final : public PreviewCanvas {
   double pendingDashes_ = 0.0;
   std::array<uint64_t, kBatchGridCells> cells_{};  // one bit a cell, a row a word
   int batchMembers_ = 0;  // strokes or dots in the path being gathered (PNG only)
+  bool pendingStraight_ = false;  // the path is one straight stroke, which takes no others (PNG only)
   uint64_t textsLeftOut_ = 0;
   const PageCosts& costs_ = options_.format == PreviewFormat::kSvg ? kSvgCosts : kPdfCosts;
   double pageBytes_ = 0.0;  // what cairo keeps of the page (PDF and SVG)
@@ -810,9 +814,13 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
     dashes = 4.0 * ((box.right - box.left) + (box.top - box.bottom)) / period;
   }
   const double widthOnly = kMiterReach * style.width;
-  if (pending_ != Pending::kStroke || !(style == pendingStyle_) || pendingSteps_ > kMaxPendingSteps ||
-      pendingDashes_ + dashes > kMaxPendingDashes || !ClaimCells(box, widthOnly)) {
+  const bool straight =
+      options_.format == PreviewFormat::kPng && steps.size() == 2 && steps[1].kind == PathStepKind::kLine;
+  if (pending_ != Pending::kStroke || straight || pendingStraight_ || !(style == pendingStyle_) ||
+      pendingSteps_ > kMaxPendingSteps || pendingDashes_ + dashes > kMaxPendingDashes ||
+      !ClaimCells(box, widthOnly)) {
     Flush();
+    pendingStraight_ = straight;
     if (!Charge(costs_.command)) return;
     pending_ = Pending::kStroke;
     pendingStyle_ = style;
