@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -111,6 +112,11 @@ constexpr double kArcTolerance = 0.1;
 // line drawings they come out about as small as at the default level and
 // are written several times faster.
 constexpr int kPngCompressionLevel = 1;
+// How often, and how long each time, fewer bands wait for the threads of
+// the bands that were refused to leave before the system gives their
+// places to new ones.
+constexpr int kMaxRefusedStartWaits = 100;
+constexpr std::chrono::milliseconds kRefusedStartWait{1};
 
 // Bands are at least this many rows high.
 constexpr int kMinBandRows = 64;
@@ -1270,6 +1276,8 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
   int count = std::clamp(height / kMinBandRows, 1, std::min(threads, kMaxPngThreads));
   // When the system refuses a thread (too many are running), the picture
   // is cut into as many bands as threads did start, down to one.
+  bool fewer = false;  // the bands are fewer than planned, their first threads just joined
+  int waits = 0;
   for (;;) {
     if (!MakeBands(count, widthMm, heightMm, background, title)) return false;
     int started = 0;
@@ -1279,8 +1287,18 @@ bool BandedPngCanvas::BeginPage(double widthMm, double heightMm, uint32_t backgr
     bands_.clear();
     finished_ = false;
     abandoned_ = false;
+    // A thread just joined still counts against the system's limit until
+    // it has quite gone, a moment after the join: the fewer bands wait for
+    // their predecessors before they give up.
+    if (fewer && waits < kMaxRefusedStartWaits) {
+      ++waits;
+      std::this_thread::sleep_for(kRefusedStartWait);
+      continue;
+    }
     if (started == 0) return Fail("cannot draw the picture: cannot start a thread to draw it: " + refusal);
     count = started;
+    fewer = true;
+    waits = 0;
   }
 }
 
