@@ -54,11 +54,9 @@ constexpr int kBatchGridCells = 64;
 // whole height and width of a path's box, so a path of small strokes spread
 // over the band costs more than the strokes one by one once it holds more
 // than a few (measured: 8 small lines in a path are as fast as one by one
-// or faster, 30 are 20 % slower).
+// or faster, 30 are 20 % slower). A stroke of one straight segment is not
+// gathered at all (see StrokeSteps).
 constexpr int kMaxBatchMembers = 8;
-// A stroke of one straight segment is handed to cairo on its own on a
-// picture: paths of such lines, even of a few that share no cell, came out
-// slower than the lines one by one (one million crossing lines: 4 to 6 %).
 // A dashed stroke is handed to cairo once its dashes (visible length over
 // the pattern's length) reach this many; beyond it, each dashed stroke on
 // its own. Dashed lines are cut to what the page shows first, so one
@@ -820,6 +818,9 @@ void CairoCanvas::StrokeSteps(const PlacementTransform& placement, std::span<con
     dashes = 4.0 * ((box.right - box.left) + (box.top - box.bottom)) / period;
   }
   const double widthOnly = kMiterReach * style.width;
+  // On a picture a stroke of one straight segment goes to cairo on its
+  // own: paths of such lines, even of a few that share no cell, came out
+  // slower than the lines one by one (a million crossing lines: 4 to 6 %).
   const bool straight =
       options_.format == PreviewFormat::kPng && steps.size() == 2 && steps[1].kind == PathStepKind::kLine;
   if (pending_ != Pending::kStroke || straight || pendingStraight_ || !(style == pendingStyle_) ||
